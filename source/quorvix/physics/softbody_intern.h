@@ -31,10 +31,10 @@ struct SBScratch {
   int face_count;
   float bounds_min[3], bounds_max[3];
   float (*reference)[3]; /* rest position of every point */
-  /* Per spring, its pull and its friction on its first point (the second gets the negation):
+  /* Per spring, its pull and friction on its first point (the second gets the negation):
    * each spring is worked out once per force pass instead of once from each end. Kept between
    * passes; regrown when the spring count changes. */
-  float (*spring_terms)[6];
+  float (*spring_terms)[3];
   void *spring_terms_block; /* the allocation spring_terms starts a cache line into */
   /* Set with the factors when the springs come by point: per spring, where its terms are in
    * spring_terms. A point range's springs whose lower point is below the range, which the range

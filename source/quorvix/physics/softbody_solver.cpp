@@ -37,8 +37,8 @@ static constexpr float kCollisionDamping = 50.0f;
 /* Point loops are cut into at most this many ranges, the same in every pass, so a worker gets
  * the same points pass after pass. */
 static constexpr int kPointRanges = 64;
-/* Spring terms (24 bytes each) per three cache lines. */
-static constexpr int kTermsPerBlock = 8;
+/* Spring terms (12 bytes each) per three cache lines. */
+static constexpr int kTermsPerBlock = 16;
 
 static bool sb_pinned(Object *ob, BodyPoint *bp)
 {
@@ -258,7 +258,8 @@ void sb_apply_plasticity(Object *ob)
 /* Integration of one point                                                */
 
 /* What one range of the integration found; min and max combine exactly in any order. */
-struct SBIntegrateRange {
+/* A line each: neighbouring ranges are other threads'. */
+struct alignas(64) SBIntegrateRange {
   float bmin[3], bmax[3];
   float pos_err, vel_err;
   bool intruded;
@@ -450,14 +451,15 @@ static float sb_spring_factor(const SoftBody *sb, const BodySpring *bs, const Bo
   }
 }
 
-/* Spring bs's own pull and friction on point bp, whose other end is op; factors, when given, are
- * the spring's two factors worked out already. From the other end the direction and the velocity
- * difference are negated, so there the terms are the exact negation: adding them gives the same
- * bits as working the spring out from that end. */
+/* Spring bs's own pull and friction on point bp, whose other end is op, as one force; factors,
+ * when given, are the spring's two factors worked out already. From the other end the direction
+ * and the velocity difference are negated, so there the force is the exact negation: adding it
+ * gives the same bits as working the spring out from that end. One force rather than the two
+ * apart halves what a point reads of springs another thread worked out. */
 static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
                             const BodyPoint *op, const float *p_pos, const float *p_vec,
                             const float *o_pos, const float *o_vec, const float stiffness[2],
-                            const float *factors, float terms[6])
+                            const float *factors, float terms[3])
 {
   float n[3];
   QVI_v3_sub(n, p_pos, o_pos);
@@ -471,8 +473,7 @@ static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const Body
   QVI_v3_sub(u, p_vec, o_vec);
   const float a = QVI_v3_normalize(u);
   const float friction = -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u);
-  QVI_v3_scale(terms, n, pull);
-  QVI_v3_scale(terms + 3, n, friction);
+  QVI_v3_scale(terms, n, pull + friction);
 }
 
 void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
@@ -493,12 +494,11 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
     return;
   }
   BodyPoint *bp = sb->bpoint + p;
-  float stiffness[2], terms[6];
+  float stiffness[2], terms[3];
   sb_spring_stiffness(sb, stiffness);
   BodyPoint *op = sb->bpoint + o;
   sb_spring_terms(sb, bs, bp, op, bp->pos, bp->vec, op->pos, op->vec, stiffness, nullptr, terms);
   QVI_v3_add(bp->force, bp->force, terms);
-  QVI_v3_add(bp->force, bp->force, terms + 3);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -513,7 +513,7 @@ struct SBPassShared {
   bool spring_collision, aero;
   bool single;       /* the calling-thread form of debug bit 0x10 */
   bool spring_ext;   /* the spring pass works out the springs' external forces */
-  float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
+  float (*terms)[3]; /* the springs' own forces, worked out in the spring pass; null: inline */
   const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
   const int *slots;          /* where each spring's terms are; null: in spring order */
   const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
@@ -753,7 +753,7 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     float force[3];
     QVI_v3_copy(force, bp->force);
     if (sh->terms) {
-      const float(*terms)[6] = sh->terms;
+      const float(*terms)[3] = sh->terms;
       for (int b = bp->spring_count - 1; b >= 0; b--) {
         const int s = bp->springs[b];
         BodySpring *bs = sb->bspring + s;
@@ -766,11 +766,9 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
         const float *t = terms[sh->slots ? sh->slots[s] : s];
         if (bs->v1 == i) {
           QVI_v3_add(force, force, t);
-          QVI_v3_add(force, force, t + 3);
         }
         else if (bs->v2 == i) {
           QVI_v3_sub(force, force, t);
-          QVI_v3_sub(force, force, t + 3);
         }
         else {
           QVI_v3_copy(bp->force, force);
@@ -980,7 +978,7 @@ static void sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
 }
 
 /* The springs' term store of the scratch, grown to the spring count; null without one. */
-static float (*sb_spring_terms_store(SoftBody *sb))[6]
+static float (*sb_spring_terms_store(SoftBody *sb))[3]
 {
   SBScratch *s = sb->scratch;
   if (!s || sb->totspring <= 0) {
@@ -998,7 +996,7 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
     }
     /* Room for every point range's block to start on a line (sb_term_block). */
     s->spring_terms =
-        sb_lines_alloc<float[6]>(size_t(sb->totspring) + kTermsPerBlock * (kPointRanges + 1),
+        sb_lines_alloc<float[3]>(size_t(sb->totspring) + kTermsPerBlock * (kPointRanges + 1),
                                  "SBScratch spring terms", &s->spring_terms_block);
     s->spring_term_slots = MEM_calloc_array<int>(size_t(sb->totspring), "SBScratch spring slots");
     s->spring_factors =
