@@ -66,7 +66,8 @@ struct Loop {
   RangeDone *done = nullptr;
   unsigned generation;
   Run runs[QVI_MAX_THREADS + 1];
-  /* Participant p takes its own ranges, and no other participant takes any of them. */
+  /* Participant p takes its own ranges; the others take them only when one they wait for is
+   * long in coming (run_claimed). */
   std::atomic<bool> joined[QVI_MAX_THREADS + 1];
 
   void prepare()
@@ -98,6 +99,16 @@ struct Loop {
     return -1;
   }
 
+  /* The run range r belongs to. */
+  int run_of(int r) const
+  {
+    int q = 0;
+    while (runs[q].end <= r) {
+      q++;
+    }
+    return q;
+  }
+
   void run_claimed(int q, int c)
   {
     const int len = runs[q].end - runs[q].first;
@@ -108,6 +119,18 @@ struct Loop {
       const int last = std::min(ranges - 1, r + up);
       for (int near = std::max(0, r - down); near <= last; near++) {
         for (int round = 0; done[near].phases.load(std::memory_order_acquire) < k; round++) {
+          /* A wait this long: the owner of near's run is likely set aside by the system, and
+           * its ranges not yet begun of the phases before are taken here, so that one thread
+           * off its core holds up only the range it is in. They are of earlier phases than
+           * this one, so whatever they wait for never waits for this range. */
+          if (round >= kPauseRounds) {
+            const int owner = run_of(near);
+            const int stolen = claim(owner, k - 1);
+            if (stolen >= 0) {
+              run_claimed(owner, stolen);
+              continue;
+            }
+          }
           relax(round);
         }
       }
@@ -146,10 +169,11 @@ struct Loop {
 
   /* Waits of a few hundred cycles are common between the phases: a pause first, the system
    * later. */
+  static constexpr int kPauseRounds = 200;
   static void relax(int round)
   {
 #if defined(__x86_64__) || defined(__i386__)
-    if (round < 200) {
+    if (round < kPauseRounds) {
       __builtin_ia32_pause();
       return;
     }

@@ -322,6 +322,60 @@ TEST(TaskPool, OneSidedPhasesGiveTheResultOfPhaseAfterPhase)
   }
 }
 
+namespace
+{
+
+/* The range first of the second participant's run is held until every other range of the
+ * first phase has run, or for 20 s: the thread in it stands for one the system set aside. */
+struct HeldRange {
+  Smoothing smoothing;
+  int held, grain;
+  std::atomic<int> first_phase_left;
+  std::atomic<bool> released_by_others{false};
+  HeldRange(int n, int phases, int held_, int grain_)
+      : smoothing(n, phases), held(held_), grain(grain_), first_phase_left((n - 1) / grain_)
+  {
+  }
+};
+
+void held_range(void *data, int phase, int begin, int end)
+{
+  HeldRange *h = static_cast<HeldRange *>(data);
+  if (phase == 0 && begin == h->held * h->grain) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (h->first_phase_left.load() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    h->released_by_others = h->first_phase_left.load() == 0;
+  }
+  smooth_range(&h->smoothing, phase, begin, end);
+  if (phase == 0 && begin != h->held * h->grain) {
+    h->first_phase_left--;
+  }
+}
+
+} // namespace
+
+TEST(TaskPool, PhasesOfAThreadHeldInARangeAreTakenByTheOthers)
+{
+  const int n = 64, grain = 2, phases = 4;
+  Smoothing serial(n, phases);
+  for (int k = 0; k < phases; k++) {
+    smooth_range(&serial, k, 0, n);
+  }
+  for (int threads : {4, 15}) {
+    SCOPED_TRACE(threads);
+    /* The second participant's run starts at this range. */
+    HeldRange h(n, phases, (n / grain) / threads, grain);
+    QVI_task_parallel_phases(n, grain, phases, 1, threads, held_range, &h);
+    EXPECT_TRUE(h.released_by_others);
+    EXPECT_EQ(h.smoothing.result(), serial.result());
+    for (size_t i = 0; i < h.smoothing.runs.size(); i++) {
+      ASSERT_EQ(h.smoothing.runs[i].load(), 1) << i;
+    }
+  }
+}
+
 TEST(TaskPool, PhasesFinishWhenWorkersAreHeldByThreadListJobs)
 {
   /* The loop's runs of workers that never come are taken by the others. */
