@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,13 +27,52 @@ inline size_t address_space_bytes()
   return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-/* Limits the address space to what it is now and `more` bytes; false when refused. */
+/* Limits the address space to what it is now and `more` bytes; false when refused. Only the soft
+ * limit is lowered, so that lift_address_space_limit can take it away again. */
 inline bool limit_address_space(size_t more)
 {
-  const rlim_t limit = rlim_t(address_space_bytes() + more);
-  const rlimit rl = {limit, limit};
+  rlimit rl;
+  getrlimit(RLIMIT_AS, &rl);
+  rl.rlim_cur = rlim_t(address_space_bytes() + more);
   return setrlimit(RLIMIT_AS, &rl) == 0;
 }
+
+/* Back to the limit the process had: room again for the checks of what a limited call did. */
+inline void lift_address_space_limit()
+{
+  rlimit rl;
+  getrlimit(RLIMIT_AS, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  setrlimit(RLIMIT_AS, &rl);
+}
+
+/* Under an address-space limit, takes every free block of the heap that holds 64 KB, so that a
+ * larger request has to grow the heap or map memory, which the limit refuses, whatever holes
+ * earlier frees left; smaller ones may still be met. Gives the blocks back when it goes. */
+class HeapTaken
+{
+public:
+  HeapTaken()
+  {
+    for (void *p; (p = malloc(64 * 1024)) != nullptr;) {
+      *(void **)p = first_;
+      first_ = p;
+    }
+  }
+  ~HeapTaken()
+  {
+    while (first_) {
+      void *next = *(void **)first_;
+      free(first_);
+      first_ = next;
+    }
+  }
+  HeapTaken(const HeapTaken &) = delete;
+  HeapTaken &operator=(const HeapTaken &) = delete;
+
+private:
+  void *first_ = nullptr;
+};
 
 /* Runs child(root) in a forked process; root is the folder holding the figures (proc/meminfo).
  * child returns the number of its failures, each told on standard error; the test fails unless
