@@ -262,8 +262,8 @@ TEST(SubsurfUpdate, ShortOfMemoryTheGridsAreKept)
            return CCG_update_levels(ss, 1, nullptr, 0);
          }},
     };
-    /* Lists of half a megabyte or more. */
-    const TestControlMesh strip = test_strip(60000);
+    /* Lists larger than the blocks of the heap left free. */
+    const TestControlMesh strip = test_strip(12000);
     CCGSubsurf *ss = test_kernel(2);
     int failures = test_sync(ss, strip) != 0;
     CCGSubsurfFace *f = CCG_get_face(ss, 0);
