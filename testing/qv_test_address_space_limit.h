@@ -48,12 +48,17 @@ inline void lift_address_space_limit()
 
 /* Under an address-space limit, takes every free block of the heap that holds 64 KB, so that a
  * larger request has to grow the heap or map memory, which the limit refuses, whatever holes
- * earlier frees left; smaller ones may still be met. Gives the blocks back when it goes. */
+ * earlier frees left; smaller ones may still be met. Gives the blocks back when it goes. Without
+ * a limit it takes nothing: it would take the machine's memory. */
 class HeapTaken
 {
 public:
   HeapTaken()
   {
+    rlimit rl;
+    if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+      return;
+    }
     for (void *p; (p = malloc(64 * 1024)) != nullptr;) {
       *(void **)p = first_;
       first_ = p;

@@ -345,7 +345,11 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
       const size_t blocks = MEM_blocks_in_use();
       c.prepare();
       testing::internal::CaptureStderr();
-      qv_test::limit_address_space(0);
+      if (!qv_test::limit_address_space(0)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
       {
         const qv_test::HeapTaken taken;
         c.run();

@@ -271,7 +271,10 @@ TEST(SubsurfUpdate, ShortOfMemoryTheGridsAreKept)
     for (const Case &c : cases) {
       const std::vector<float> before = all_points(ss);
       const size_t blocks = MEM_blocks_in_use();
-      qv_test::limit_address_space(0);
+      if (!qv_test::limit_address_space(0)) {
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
       int rc;
       {
         const qv_test::HeapTaken taken;
