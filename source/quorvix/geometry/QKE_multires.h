@@ -34,9 +34,11 @@ DerivedMesh *QKE_multires_make_subsurf_dm(Object *ob, DerivedMesh *dm, int level
 DerivedMesh *QKE_multires_make_local_dm(Object *ob, DerivedMesh *dm, int level, int totlvl,
                                         int simple);
 /* invert 0: grids = base + displacement; invert 1: displacements from the grids (add: the grids
- * hold differences that are added). baseGrids null: dm's own grids. */
-void QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int add,
-                                      DMGridPoint **baseGrids, int totlvl);
+ * hold differences that are added). baseGrids null: dm's own grids. 0 when memory ran short:
+ * no displacement has changed then (at most a missing or wrongly sized array became zeroes),
+ * though with invert 0 the grids may be left unstitched. */
+int QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int add,
+                                     DMGridPoint **baseGrids, int totlvl);
 void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnly, int simple);
 void QKE_multires_delete_higher_levels(MultiresModifierData *mmd, Object *ob, int direction);
 DerivedMesh *QKE_multires_result_of_object(Object *ob);
@@ -46,8 +48,10 @@ int QKE_multires_reshape_from_mesh(Object *ob, DerivedMesh *source);
 int QKE_multires_reshape_from_object(Object *ob, Object *source);
 int QKE_multires_reshape_from_deform(Object *ob, ModifierData *deformModifier);
 void QKE_multires_fill_displacement_counts(Mesh *me, int level);
-void QKE_multires_reallocate_displacements(Mesh *me, MDisps *mdisps, int level);
-void QKE_multires_positions_to_kernel(DerivedMesh *dm, MVert *mvert);
+/* Zeroed arrays of the level for every face; 0 with the old ones kept when memory ran short. */
+int QKE_multires_reallocate_displacements(Mesh *me, MDisps *mdisps, int level);
+/* 0 when memory ran short for carrying the positions into the grids. */
+int QKE_multires_positions_to_kernel(DerivedMesh *dm, MVert *mvert);
 /* Copies positions between grids of sides a (destination) and b (source) by level sampling. */
 void QKE_multires_copy_grid(float (*dst)[3], const float (*src)[3], int a, int b);
 void QKE_multires_copy_dm_grid(DMGridPoint *dst, const DMGridPoint *src, int a, int b);

@@ -24,6 +24,7 @@
 #include "scene_types.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 static const int multires_max_levels = 13;
@@ -63,6 +64,14 @@ static void mem_free_if(void *p)
   if (p) {
     MEM_free_block(p);
   }
+}
+
+static const char *object_name(const Object *ob) { return ob ? ob->id.name + 2 : ""; }
+
+/* One line on standard error: what could not be done for want of memory, and what was kept. */
+static void report_out_of_memory(const Object *ob, const char *what)
+{
+  fprintf(stderr, "multires: object \"%s\": out of memory for %s\n", object_name(ob), what);
 }
 
 MultiresModifierData *QKE_multires_modifier_of(Object *ob)
@@ -143,8 +152,8 @@ void QKE_multires_stitch_grids(Object *ob)
   void **faces = nullptr;
   int count = 0;
   QVI_pbvh_get_grid_updates(ccgdm->pbvh, 0, &faces, &count);
-  if (count) {
-    CCG_stitch_faces(ccgdm->ss, 0, (CCGSubsurfFace **)faces, count);
+  if (count && CCG_stitch_faces(ccgdm->ss, 0, (CCGSubsurfFace **)faces, count) != 0) {
+    report_out_of_memory(ob, "stitching the sculpted grids, their shared points are as they were");
   }
   mem_free_if(faces);
 }
@@ -191,26 +200,34 @@ void QKE_multires_copy_dm_grid(DMGridPoint *dst, const DMGridPoint *src, int a, 
   }
 }
 
+static void free_grids(DMGridPoint **grids, int numGrids)
+{
+  for (int i = 0; i < numGrids; i++) {
+    mem_free_if(grids[i]);
+  }
+  MEM_free_block(grids);
+}
+
+/* Null when memory ran short. */
 static DMGridPoint **copy_grids(DerivedMesh *dm)
 {
   const int numGrids = dm->gridCount(dm), gridSize = dm->gridSize(dm);
   DMGridPoint **grids = dm->gridData(dm);
   DMGridPoint **copy = (DMGridPoint **)MEM_alloc_block_zeroed(
       sizeof(DMGridPoint *) * size_t(numGrids > 0 ? numGrids : 1), "subGridData*");
+  if (!copy) {
+    return nullptr;
+  }
   for (int i = 0; i < numGrids; i++) {
     copy[i] = (DMGridPoint *)MEM_alloc_block(sizeof(DMGridPoint) * size_t(gridSize) * gridSize,
                                              "subGridData");
+    if (!copy[i]) {
+      free_grids(copy, i);
+      return nullptr;
+    }
     memcpy(copy[i], grids[i], sizeof(DMGridPoint) * size_t(gridSize) * gridSize);
   }
   return copy;
-}
-
-static void free_grids(DMGridPoint **grids, int numGrids)
-{
-  for (int i = 0; i < numGrids; i++) {
-    MEM_free_block(grids[i]);
-  }
-  MEM_free_block(grids);
 }
 
 /* ---- Displacement arrays ---- */
@@ -231,20 +248,47 @@ void QKE_multires_fill_displacement_counts(Mesh *me, int level)
   }
 }
 
-static void disps_realloc(MDisps *md, int totdisp)
+static float *disps_alloc(int totdisp)
 {
-  mem_free_if(md->disps);
-  md->totdisp = totdisp;
-  md->disps = (float *)MEM_alloc_block_zeroed(sizeof(float) * 3 * size_t(totdisp > 0 ? totdisp : 1),
-                                              "multires disps");
+  return (float *)MEM_alloc_block_zeroed(sizeof(float) * 3 * size_t(totdisp > 0 ? totdisp : 1),
+                                         "multires disps");
 }
 
-void QKE_multires_reallocate_displacements(Mesh *me, MDisps *mdisps, int level)
+/* A zeroed array of totdisp; short of memory false with the old one kept. */
+static bool disps_realloc(MDisps *md, int totdisp)
+{
+  float *disps = disps_alloc(totdisp);
+  if (!disps) {
+    return false;
+  }
+  mem_free_if(md->disps);
+  md->totdisp = totdisp;
+  md->disps = disps;
+  return true;
+}
+
+int QKE_multires_reallocate_displacements(Mesh *me, MDisps *mdisps, int level)
 {
   const int side = QKE_multires_side(level);
-  for (int i = 0; i < me->totface; i++) {
-    disps_realloc(&mdisps[i], face_corners(me->mface[i]) * side * side);
+  /* Every array is allocated before one is replaced: short of memory, all are kept. */
+  float **fresh = MEM_calloc_array<float *>(size_t(me->totface > 0 ? me->totface : 1),
+                                            "multires disps*");
+  bool ok = fresh != nullptr;
+  for (int i = 0; ok && i < me->totface; i++) {
+    ok = (fresh[i] = disps_alloc(face_corners(me->mface[i]) * side * side)) != nullptr;
   }
+  for (int i = 0; fresh && i < me->totface; i++) {
+    if (ok) {
+      mem_free_if(mdisps[i].disps);
+      mdisps[i].disps = fresh[i];
+      mdisps[i].totdisp = face_corners(me->mface[i]) * side * side;
+    }
+    else {
+      mem_free_if(fresh[i]);
+    }
+  }
+  mem_free_if(fresh);
+  return ok;
 }
 
 /* ---- Applying ---- */
@@ -289,22 +333,22 @@ static void tangent(const DMGridPoint *g, int gridSize, int x, int y, bool along
   }
 }
 
-void QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int add,
-                                      DMGridPoint **baseGrids, int totlvl)
+int QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int add,
+                                     DMGridPoint **baseGrids, int totlvl)
 {
   CCGDerivedMesh *ccgdm = as_ccgdm(dm);
   if (!ccgdm) {
-    return;
+    return 1;
   }
   MDisps *mdisps = mesh_disps(me);
   if (!mdisps) {
     if (!invert) {
-      return;
+      return 1;
     }
     mdisps = (MDisps *)CustomData_add_layer_of_type(&me->fdata, CDMDisps, CD_DEFAULT, nullptr,
                                                     me->totface);
     if (!mdisps) {
-      return;
+      return 0;
     }
   }
   const int gridSize = dm->gridSize(dm);
@@ -313,18 +357,22 @@ void QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int
   DMGridPoint **subGridData = baseGrids ? baseGrids : gridData;
   const int dGridSize = QKE_multires_side(totlvl);
   if (gridSize < 2 || dGridSize < gridSize) {
-    return;
+    return 1;
   }
   const int dSkip = (dGridSize - 1) / (gridSize - 1);
   const int totface = CCG_get_num_faces(ccgdm->ss) < me->totface ? CCG_get_num_faces(ccgdm->ss)
                                                                   : me->totface;
+  /* A missing or wrongly sized array becomes a zeroed one of the right size, all of them before
+   * a point or displacement is written. */
+  for (int i = 0; i < totface; i++) {
+    const int totdisp = face_corners(me->mface[i]) * dGridSize * dGridSize;
+    if ((!mdisps[i].disps || mdisps[i].totdisp != totdisp) && !disps_realloc(&mdisps[i], totdisp)) {
+      return 0;
+    }
+  }
   for (int i = 0; i < totface; i++) {
     const int numVerts = face_corners(me->mface[i]);
     MDisps *mdisp = &mdisps[i];
-    /* A missing or wrongly sized array becomes a zeroed one of the right size. */
-    if (!mdisp->disps || mdisp->totdisp != numVerts * dGridSize * dGridSize) {
-      disps_realloc(mdisp, numVerts * dGridSize * dGridSize);
-    }
     for (int S = 0; S < numVerts; S++) {
       DMGridPoint *grid = gridData[gridOffset[i] + S];
       const DMGridPoint *subgrid = subGridData[gridOffset[i] + S];
@@ -367,10 +415,12 @@ void QKE_multires_apply_displacements(DerivedMesh *dm, Mesh *me, int invert, int
       }
     }
   }
-  if (!invert) {
-    CCG_stitch_faces(ccgdm->ss, 0, nullptr, 0);
-    CCG_update_normals(ccgdm->ss, nullptr, 0);
+  if (!invert && (CCG_stitch_faces(ccgdm->ss, 0, nullptr, 0) != 0 ||
+                  CCG_update_normals(ccgdm->ss, nullptr, 0) != 0))
+  {
+    return 0;
   }
+  return 1;
 }
 
 /* ---- Results ---- */
@@ -407,8 +457,17 @@ DerivedMesh *QKE_multires_make_result(MultiresModifierData *mmd, int local, Deri
   DMGridPoint **subGridData = copy_grids(result);
   QKE_multires_fill_displacement_counts(me, mmd->totlvl);
   CustomData_external_load(&me->fdata, &me->id, CD_MASK_OF(CDMDisps), me->totface);
-  QKE_multires_apply_displacements(result, me, 0, 0, subGridData, mmd->totlvl);
-  free_grids(subGridData, numGrids);
+  const bool applied = subGridData &&
+                       QKE_multires_apply_displacements(result, me, 0, 0, subGridData, mmd->totlvl);
+  if (subGridData) {
+    free_grids(subGridData, numGrids);
+  }
+  if (!applied) {
+    /* Undisplaced or half-stitched grids would pass for the sculpted shape. */
+    report_out_of_memory(ob, "displacing the subdivided grids, the mesh is passed on undivided");
+    result->release(result);
+    return dm;
+  }
   return result;
 }
 
@@ -422,8 +481,9 @@ DerivedMesh *QKE_multires_make_local_dm(Object *ob, DerivedMesh *dm, int level, 
   return QKE_multires_make_result(&mmd, 1, dm, ob, 0, 0);
 }
 
-/* R - L point by point into H's grids at L's spacing: the difference H carries upward. */
-static void sample_differences(DerivedMesh *high, DerivedMesh *result, DerivedMesh *low)
+/* R - L point by point into H's grids at L's spacing: the difference H carries upward. False
+ * with H untouched when memory ran short. */
+static bool sample_differences(DerivedMesh *high, DerivedMesh *result, DerivedMesh *low)
 {
   const int numGrids = high->gridCount(high);
   const int highSize = high->gridSize(high), lowSize = low->gridSize(low);
@@ -432,6 +492,9 @@ static void sample_differences(DerivedMesh *high, DerivedMesh *result, DerivedMe
   DMGridPoint **lowGrids = low->gridData(low);
   DMGridPoint *diff = (DMGridPoint *)MEM_alloc_block_zeroed(
       sizeof(DMGridPoint) * size_t(lowSize) * lowSize, "diff");
+  if (!diff) {
+    return false;
+  }
   for (int i = 0; i < numGrids; i++) {
     for (int j = 0; j < lowSize * lowSize; j++) {
       for (int k = 0; k < 3; k++) {
@@ -441,6 +504,7 @@ static void sample_differences(DerivedMesh *high, DerivedMesh *result, DerivedMe
     QKE_multires_copy_dm_grid(highGrids[i], diff, highSize, lowSize);
   }
   MEM_free_block(diff);
+  return true;
 }
 
 static void multires_update(DerivedMesh *dm)
@@ -460,22 +524,26 @@ static void multires_update(DerivedMesh *dm)
   }
   DerivedMesh *cddm = CDDM_from_mesh(me, nullptr);
   if (!cddm) {
+    report_out_of_memory(ob, "writing the sculpted grids back, the displacements are as they were");
     return;
   }
+  bool written = false;
   if (lvl < totlvl) {
     DerivedMesh *high = QKE_multires_make_subsurf_dm(ob, cddm, totlvl, mmd->simple, 0);
     DerivedMesh *low = QKE_multires_make_local_dm(ob, cddm, lvl, totlvl, mmd->simple);
     if (as_ccgdm(high) && as_ccgdm(low)) {
       const int numGrids = high->gridCount(high);
       DMGridPoint **base = copy_grids(high);
-      sample_differences(high, dm, low);
+      written = base && sample_differences(high, dm, low);
       low->release(low);
       low = nullptr;
       CCGSubsurf *ss = as_ccgdm(high)->ss;
-      CCG_update_from_faces(ss, lvl, nullptr, 0);
-      CCG_update_levels(ss, lvl, nullptr, 0);
-      QKE_multires_apply_displacements(high, me, 1, 1, base, totlvl);
-      free_grids(base, numGrids);
+      written = written && CCG_update_from_faces(ss, lvl, nullptr, 0) == 0 &&
+                CCG_update_levels(ss, lvl, nullptr, 0) == 0 &&
+                QKE_multires_apply_displacements(high, me, 1, 1, base, totlvl);
+      if (base) {
+        free_grids(base, numGrids);
+      }
     }
     if (low && low != cddm) {
       low->release(low);
@@ -486,14 +554,16 @@ static void multires_update(DerivedMesh *dm)
   }
   else {
     DerivedMesh *sub = QKE_multires_make_subsurf_dm(ob, cddm, totlvl, mmd->simple, 0);
-    if (as_ccgdm(sub)) {
-      QKE_multires_apply_displacements(dm, me, 1, 0, sub->gridData(sub), totlvl);
-    }
+    written = as_ccgdm(sub) &&
+              QKE_multires_apply_displacements(dm, me, 1, 0, sub->gridData(sub), totlvl);
     if (sub) {
       sub->release(sub);
     }
   }
   cddm->release(cddm);
+  if (!written) {
+    report_out_of_memory(ob, "writing the sculpted grids back, the displacements are as they were");
+  }
 }
 
 /* ---- Levels ---- */
@@ -515,6 +585,7 @@ void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnl
   if (!mdisps) {
     return;
   }
+  /* Short of memory the levels and displacements stay as they were. */
   bool done = false;
   if (me->totface && mdisps[0].disps && !updateOnly && totlvl > 0) {
     DerivedMesh *cddm = CDDM_from_mesh(me, nullptr);
@@ -527,18 +598,20 @@ void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnl
       const int highSize = high->gridSize(high), lowSize = low->gridSize(low);
       DMGridPoint **base = copy_grids(high);
       DMGridPoint **highGrids = high->gridData(high), **lowGrids = low->gridData(low);
-      for (int i = 0; i < numGrids; i++) {
+      for (int i = 0; base && i < numGrids; i++) {
         QKE_multires_copy_dm_grid(highGrids[i], lowGrids[i], highSize, lowSize);
       }
       low->release(low);
       low = nullptr;
       CCGSubsurf *ss = as_ccgdm(high)->ss;
-      CCG_update_from_faces(ss, totlvl, nullptr, 0);
-      CCG_update_levels(ss, totlvl, nullptr, 0);
-      QKE_multires_reallocate_displacements(me, mdisps, totlvl + 1);
-      QKE_multires_apply_displacements(high, me, 1, 0, base, totlvl + 1);
-      free_grids(base, numGrids);
-      done = true;
+      /* With the arrays of the new level in place, solving for them allocates nothing. */
+      done = base && CCG_update_from_faces(ss, totlvl, nullptr, 0) == 0 &&
+             CCG_update_levels(ss, totlvl, nullptr, 0) == 0 &&
+             QKE_multires_reallocate_displacements(me, mdisps, totlvl + 1) &&
+             QKE_multires_apply_displacements(high, me, 1, 0, base, totlvl + 1);
+      if (base) {
+        free_grids(base, numGrids);
+      }
     }
     if (low && low != cddm) {
       low->release(low);
@@ -549,9 +622,14 @@ void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnl
     if (cddm) {
       cddm->release(cddm);
     }
+    if (!done) {
+      report_out_of_memory(ob, "adding a level, the levels and displacements are as they were");
+      return;
+    }
   }
-  if (!done) {
-    QKE_multires_reallocate_displacements(me, mdisps, totlvl + 1);
+  else if (!QKE_multires_reallocate_displacements(me, mdisps, totlvl + 1)) {
+    report_out_of_memory(ob, "adding a level, the levels and displacements are as they were");
+    return;
   }
   QKE_multires_set_total_level(ob, mmd, totlvl + 1);
 }
@@ -571,24 +649,35 @@ void QKE_multires_delete_higher_levels(MultiresModifierData *mmd, Object *ob, in
   if (mdisps && lvl < totlvl && direction == 1) {
     if (lvl >= 1) {
       const int nsize = QKE_multires_side(lvl), hsize = QKE_multires_side(totlvl);
+      /* Every smaller array is allocated before one is replaced: short of memory, all are kept. */
+      float **fresh = MEM_calloc_array<float *>(size_t(me->totface > 0 ? me->totface : 1),
+                                                "multires disps*");
+      bool ok = fresh != nullptr;
+      for (int i = 0; ok && i < me->totface; i++) {
+        ok = (fresh[i] = disps_alloc(face_corners(me->mface[i]) * nsize * nsize)) != nullptr;
+      }
+      if (!ok) {
+        for (int i = 0; fresh && i < me->totface; i++) {
+          mem_free_if(fresh[i]);
+        }
+        mem_free_if(fresh);
+        report_out_of_memory(ob, "removing the higher levels, they are kept");
+        return;
+      }
       for (int i = 0; i < me->totface; i++) {
         MDisps *md = &mdisps[i];
         const int n = face_corners(me->mface[i]);
-        if (!md->disps || md->totdisp != n * hsize * hsize) {
-          disps_realloc(md, n * nsize * nsize);
-          continue;
-        }
-        float *ndisps = (float *)MEM_alloc_block_zeroed(sizeof(float) * 3 * n * nsize * nsize,
-                                                        "multires disps");
-        for (int S = 0; S < n; S++) {
+        float *ndisps = fresh[i];
+        for (int S = 0; md->disps && md->totdisp == n * hsize * hsize && S < n; S++) {
           QKE_multires_copy_grid((float(*)[3])ndisps + size_t(S) * nsize * nsize,
                                  (const float(*)[3])md->disps + size_t(S) * hsize * hsize, nsize,
                                  hsize);
         }
-        MEM_free_block(md->disps);
+        mem_free_if(md->disps);
         md->disps = ndisps;
         md->totdisp = n * nsize * nsize;
       }
+      MEM_free_block(fresh);
     }
     else {
       CustomData_external_detach(&me->fdata, &me->id, CDMDisps, me->totface);
@@ -625,11 +714,11 @@ DerivedMesh *QKE_multires_result_of_object(Object *ob)
   return result;
 }
 
-void QKE_multires_positions_to_kernel(DerivedMesh *dm, MVert *mvert)
+int QKE_multires_positions_to_kernel(DerivedMesh *dm, MVert *mvert)
 {
   CCGDerivedMesh *ccgdm = as_ccgdm(dm);
   if (!ccgdm) {
-    return;
+    return 1;
   }
   CCGSubsurf *ss = ccgdm->ss;
   const int gridSize = CCG_get_grid_size(ss), edgeSize = CCG_get_edge_size(ss);
@@ -660,7 +749,7 @@ void QKE_multires_positions_to_kernel(DerivedMesh *dm, MVert *mvert)
   for (int index = 0; index < CCG_get_num_vertices(ss); index++) {
     put(CCG_get_vertex_data(ss, ccgdm->vertMap[index].vert));
   }
-  CCG_update_to_faces(ss, 0, nullptr, 0);
+  return CCG_update_to_faces(ss, 0, nullptr, 0) == 0;
 }
 
 int QKE_multires_reshape_from_mesh(Object *ob, DerivedMesh *source)
@@ -670,7 +759,12 @@ int QKE_multires_reshape_from_mesh(Object *ob, DerivedMesh *source)
   if (ccgdm && source && mrdm->numVerts == source->vertCount(source)) {
     MVert *mvert = source->vertArray(source);
     if (mvert) {
-      QKE_multires_positions_to_kernel(mrdm, mvert);
+      if (!QKE_multires_positions_to_kernel(mrdm, mvert)) {
+        /* Left unmodified, the release writes nothing back. */
+        report_out_of_memory(ob, "reshaping, the displacements are as they were");
+        mrdm->release(mrdm);
+        return 0;
+      }
       ccgdm->multires.modified = 1;
       QKE_multires_force_update(ob);
       mrdm->release(mrdm);
@@ -701,6 +795,11 @@ int QKE_multires_reshape_from_deform(Object *ob, ModifierData *md)
   const int n = mrdm->numVerts;
   float(*cos)[3] = (float(*)[3])MEM_alloc_block(sizeof(float) * 3 * size_t(n > 0 ? n : 1),
                                                 "multiresReshape_deformVerts");
+  if (!cos) {
+    report_out_of_memory(ob, "reshaping, the displacements are as they were");
+    mrdm->release(mrdm);
+    return 0;
+  }
   mrdm->copyVertCos(mrdm, cos);
   type->deformVerts(md, ob, mrdm, cos, n, 0, 0);
   DerivedMesh *copy = CDDM_copy(mrdm);
@@ -758,6 +857,11 @@ void QKE_multires_legacy_convert_mesh(Mesh *me)
     const int corners = face_corners(me->mface[i]);
     float(*out)[3] = (float(*)[3])MEM_alloc_block_zeroed(sizeof(float) * 3 * corners * N * N,
                                                          "multires disps");
+    if (!out) {
+      fprintf(stderr, "multires: mesh \"%s\": out of memory for converting the old displacements of "
+              "face %d, they are dropped\n", me->id.name + 2, i);
+      continue;
+    }
     const float o = float(s) * 0.5f - 0.5f;
     for (int S = 0; S < corners; S++) {
       for (int y = 0; y < N; y++) {

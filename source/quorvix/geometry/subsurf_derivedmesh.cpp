@@ -1065,9 +1065,11 @@ void ccgdm_sculpt_update(DerivedMesh *dm)
   void **faces = nullptr;
   int count = 0;
   QVI_pbvh_get_grid_updates(ccgdm->pbvh, 1, &faces, &count);
-  if (count) {
-    CCG_update_from_faces(ccgdm->ss, 0, (CCGSubsurfFace **)faces, count);
-    CCG_update_normals(ccgdm->ss, (CCGSubsurfFace **)faces, count);
+  if (count && (CCG_update_from_faces(ccgdm->ss, 0, (CCGSubsurfFace **)faces, count) != 0 ||
+                CCG_update_normals(ccgdm->ss, (CCGSubsurfFace **)faces, count) != 0))
+  {
+    fprintf(stderr, "subsurf: out of memory for updating the sculpted grids of object \"%s\"\n",
+            ccgdm->multires.ob ? ccgdm->multires.ob->id.name + 2 : "");
   }
   if (faces) {
     MEM_free_block(faces);

@@ -12,6 +12,7 @@
 #include "QKE_editbone.h"
 #include "QKE_key.h"
 #include "QKE_modifier_stack.h"
+#include "QKE_scene.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_listbase.h"
 
@@ -266,6 +267,16 @@ Object *active_object(const Scene *scene)
   return scene->basact ? scene->basact->object : nullptr;
 }
 
+bool any_object_tagged(const Scene *scene)
+{
+  for (const Base *base = static_cast<const Base *>(scene->base.first); base; base = base->next) {
+    if (base->object && (base->object->recalc & OB_RECALC_ALL)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 void scene_stats_update(Scene *scene)
@@ -289,6 +300,12 @@ void scene_stats_update(Scene *scene)
     }
   }
   else {
+    /* A tagged object evaluated for the counts alone stays tagged, and the next update would
+     * evaluate it again unchanged: the update runs first, as it would before the scene is next
+     * shown. Not under a render's thread, which evaluates the scene itself. */
+    if (!QKE_globals_rendering() && any_object_tagged(scene)) {
+      QKE_scene_update_tagged(scene);
+    }
     for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
       if (base->object && (base->lay & scene->lay)) {
         stats_base(scene, base, &st);

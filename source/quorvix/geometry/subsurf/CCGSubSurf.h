@@ -133,7 +133,8 @@ void CCG_iterator_next(CCGSubsurfIterator *it);
 void CCG_iterator_free(CCGSubsurfIterator *it);
 
 /* Face-grid updates, outside a sync. faces null: every face. A level of 0 is the finest in the
- * first three; CCG_update_levels takes its level as given (at least 1). All return 0. */
+ * first three; CCG_update_levels takes its level as given (at least 1). All return 0, or
+ * CCG_ERROR_INVALID_VALUE when their lists could not be allocated: no point has changed then. */
 int CCG_update_from_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int numFaces);
 int CCG_update_to_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int numFaces);
 int CCG_stitch_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int numFaces);

@@ -10,13 +10,13 @@
 namespace {
 
 struct FaceList {
-  CCGSubsurfFace **faces;
+  CCGSubsurfFace **faces; /* null when the list of every face could not be allocated */
   int num;
   bool owned;
 };
 
 struct NeighbourLists {
-  CCGSubsurfVertex **verts;
+  CCGSubsurfVertex **verts; /* both null when either could not be allocated */
   CCGSubsurfEdge **edges;
   int numVerts, numEdges;
 };
@@ -31,6 +31,9 @@ static FaceList ccg_face_list(CCGSubsurf *ss, CCGSubsurfFace **faces, int num)
   const int total = ss->fMap->numEntries;
   CCGSubsurfFace **all = (CCGSubsurfFace **)MEM_alloc_block(
       sizeof(void *) * size_t(total > 0 ? total : 1), "CCGSubsurf allFaces");
+  if (!all) {
+    return {nullptr, 0, false};
+  }
   int n = 0;
   for (int i = 0; i < ss->fMap->curSize; i++) {
     for (CCGHashEntry *e = ss->fMap->buckets[i]; e; e = e->next) {
@@ -48,19 +51,32 @@ static void ccg_face_list_free(FaceList &list)
 }
 
 /* Flags the listed faces and collects the vertices and edges all of whose faces are listed;
- * with_faceless also takes the elements without faces. */
+ * with_faceless also takes the elements without faces. Short of memory nothing is flagged. */
 static NeighbourLists ccg_neighbours(CCGSubsurf *ss, const FaceList &list, bool with_faceless)
 {
-  for (int i = 0; i < list.num; i++) {
-    list.faces[i]->flags |= CCG_FACE_AFFECTED;
+  NeighbourLists nl = {nullptr, nullptr, 0, 0};
+  if (!list.faces) {
+    return nl;
   }
-  NeighbourLists nl;
   const int numV = ss->vMap->numEntries, numE = ss->eMap->numEntries;
   nl.verts = (CCGSubsurfVertex **)MEM_alloc_block(sizeof(void *) * size_t(numV > 0 ? numV : 1),
                                                   "CCGSubsurf arrayV");
   nl.edges = (CCGSubsurfEdge **)MEM_alloc_block(sizeof(void *) * size_t(numE > 0 ? numE : 1),
-                                                "CCGSubsurf arrayV");
-  nl.numVerts = nl.numEdges = 0;
+                                                "CCGSubsurf arrayE");
+  if (!nl.verts || !nl.edges) {
+    if (nl.verts) {
+      MEM_free_block(nl.verts);
+    }
+    if (nl.edges) {
+      MEM_free_block(nl.edges);
+    }
+    nl.verts = nullptr;
+    nl.edges = nullptr;
+    return nl;
+  }
+  for (int i = 0; i < list.num; i++) {
+    list.faces[i]->flags |= CCG_FACE_AFFECTED;
+  }
   for (int i = 0; i < ss->vMap->curSize; i++) {
     for (CCGHashEntry *entry = ss->vMap->buckets[i]; entry; entry = entry->next) {
       CCGSubsurfVertex *v = (CCGSubsurfVertex *)entry;
@@ -92,6 +108,9 @@ static NeighbourLists ccg_neighbours(CCGSubsurf *ss, const FaceList &list, bool 
 
 static void ccg_neighbours_free(const FaceList &list, NeighbourLists &nl)
 {
+  if (!nl.verts) {
+    return;
+  }
   for (int i = 0; i < nl.numVerts; i++) {
     nl.verts[i]->flags = 0;
   }
@@ -105,11 +124,25 @@ static void ccg_neighbours_free(const FaceList &list, NeighbourLists &nl)
   MEM_free_block(nl.edges);
 }
 
+/* False (and both freed) when either could not be allocated. */
+static bool ccg_lists_allocated(FaceList &list, NeighbourLists &nl)
+{
+  if (list.faces && nl.verts) {
+    return true;
+  }
+  ccg_neighbours_free(list, nl);
+  ccg_face_list_free(list);
+  return false;
+}
+
 int CCG_update_from_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int numFaces)
 {
   const int lvl = level == 0 ? ss->subdivLevels : level;
   const int k = ccg_grid_size(lvl) - 1;
   FaceList list = ccg_face_list(ss, faces, numFaces);
+  if (!list.faces) {
+    return CCG_ERROR_INVALID_VALUE;
+  }
   for (int p = 0; p < list.num; p++) {
     CCGSubsurfFace *f = list.faces[p];
     const int n = f->numVerts;
@@ -138,6 +171,9 @@ int CCG_update_to_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int n
   const int lvl = level == 0 ? ss->subdivLevels : level;
   const int k = ccg_grid_size(lvl) - 1;
   FaceList list = ccg_face_list(ss, faces, numFaces);
+  if (!list.faces) {
+    return CCG_ERROR_INVALID_VALUE;
+  }
   for (int p = 0; p < list.num; p++) {
     CCGSubsurfFace *f = list.faces[p];
     const int n = f->numVerts;
@@ -171,6 +207,9 @@ int CCG_stitch_faces(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int numF
   const int m = ccg_edge_size(lvl);
   FaceList list = ccg_face_list(ss, faces, numFaces);
   NeighbourLists nl = ccg_neighbours(ss, list, false);
+  if (!ccg_lists_allocated(list, nl)) {
+    return CCG_ERROR_INVALID_VALUE;
+  }
 
   for (int i = 0; i < nl.numVerts; i++) {
     ccg_zero(ccg_vert_co(ss, nl.verts[i], lvl));
@@ -267,6 +306,9 @@ int CCG_update_normals(CCGSubsurf *ss, CCGSubsurfFace **faces, int numFaces)
 {
   FaceList list = ccg_face_list(ss, faces, numFaces);
   NeighbourLists nl = ccg_neighbours(ss, list, true);
+  if (!ccg_lists_allocated(list, nl)) {
+    return CCG_ERROR_INVALID_VALUE;
+  }
   if (ss->calcVertNormals) {
     ccg_calc_normals(ss, nl.verts, nl.edges, list.faces, nl.numVerts, nl.numEdges, list.num);
   }
@@ -279,6 +321,9 @@ int CCG_update_levels(CCGSubsurf *ss, int level, CCGSubsurfFace **faces, int num
 {
   FaceList list = ccg_face_list(ss, faces, numFaces);
   NeighbourLists nl = ccg_neighbours(ss, list, true);
+  if (!ccg_lists_allocated(list, nl)) {
+    return CCG_ERROR_INVALID_VALUE;
+  }
   for (int c = level < 1 ? 1 : level; c < ss->subdivLevels; c++) {
     ccg_calc_subdiv_level(ss, nl.verts, nl.edges, list.faces, nl.numVerts, nl.numEdges, list.num,
                           c);

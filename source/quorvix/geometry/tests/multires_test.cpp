@@ -12,11 +12,15 @@
 #include "mesh_fixture.h"
 #include "modifier_types.h"
 #include "object_types.h"
+#include "qv_test_address_space_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -31,8 +35,30 @@ protected:
   /* A quad and a triangle sharing the side 1-2, in the z = 0 plane. */
   void make_object()
   {
-    me = make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}},
-                   {{0, 1, 2, 3}, {1, 4, 2, 0}});
+    make_object_of(make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}},
+                             {{0, 1, 2, 3}, {1, 4, 2, 0}}));
+  }
+  /* n x n quads in the z = 0 plane. */
+  void make_grid_object(int n)
+  {
+    std::vector<std::array<float, 3>> cos;
+    std::vector<std::array<int, 4>> faces;
+    for (int y = 0; y <= n; y++) {
+      for (int x = 0; x <= n; x++) {
+        cos.push_back({float(x), float(y), 0.0f});
+      }
+    }
+    for (int y = 0; y < n; y++) {
+      for (int x = 0; x < n; x++) {
+        const int a = y * (n + 1) + x;
+        faces.push_back({a, a + 1, a + n + 2, a + n + 1});
+      }
+    }
+    make_object_of(make_mesh(cos, faces));
+  }
+  void make_object_of(Mesh *mesh)
+  {
+    me = mesh;
     QKE_mesh_build_edges(me, 0);
     ob = QKE_object_create_bare(OB_MESH, "Multires");
     ASSERT_NE(ob, nullptr);
@@ -50,6 +76,19 @@ protected:
     MeshTest::TearDown();
   }
   MDisps *disps() { return (MDisps *)CustomData_active_layer_data(&me->fdata, CDMDisps); }
+  /* Every face's count and displacements. */
+  std::vector<float> all_displacements()
+  {
+    std::vector<float> out;
+    for (int i = 0; disps() && i < me->totface; i++) {
+      const MDisps &md = disps()[i];
+      out.push_back(float(md.totdisp));
+      if (md.disps) {
+        out.insert(out.end(), md.disps, md.disps + 3 * md.totdisp);
+      }
+    }
+    return out;
+  }
 };
 
 }  // namespace
@@ -261,4 +300,76 @@ TEST_F(MultiresTest, OlderWholeFaceGridsBecomeCornerGrids)
   /* Corner 1 keeps the first component, corner 3 negates it. */
   EXPECT_FLOAT_EQ(md->disps[1 * 4 * 3 + 0], 1.0f);
   EXPECT_FLOAT_EQ(md->disps[3 * 4 * 3 + 0], -1.0f);
+}
+
+/* Short of memory, adding a level, removing the higher ones and writing sculpted grids back keep
+ * the levels and the displacements as they were, and say so on standard error. In a child whose
+ * address space is limited, with the heap's free blocks taken: the arrays of a grid of quads are
+ * larger than the blocks left. */
+TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
+{
+  make_grid_object(100);
+  QKE_multires_subdivide(&mmd, ob, 0, 0);
+  QKE_multires_subdivide(&mmd, ob, 0, 0);
+  ASSERT_EQ(mmd.totlvl, 2);
+  for (int i = 0; i < me->totface; i++) {
+    for (int j = 0; j < 3 * disps()[i].totdisp; j++) {
+      disps()[i].disps[j] = float((i + j) % 7) * 0.01f;
+    }
+  }
+  qv_test::run_with_limited_address_space("multires", [this](const std::string &) {
+    DerivedMesh *cddm = nullptr, *result = nullptr;
+    struct Case {
+      const char *name;
+      std::function<void()> prepare, run;
+    };
+    const Case cases[] = {
+        {"adding a level", [] {}, [&] { QKE_multires_subdivide(&mmd, ob, 0, 0); }},
+        {"removing the higher levels", [&] { mmd.lvl = 1; },
+         [&] { QKE_multires_delete_higher_levels(&mmd, ob, 1); }},
+        {"writing sculpted grids back",
+         [&] {
+           mmd.lvl = 1;
+           cddm = CDDM_from_mesh(me, ob);
+           result = QKE_multires_make_result(&mmd, 0, cddm, ob, 0, 0);
+           CCGDerivedMesh *ccgdm = (CCGDerivedMesh *)result;
+           ((DMGridPoint *)CCG_get_face_grid_data(ccgdm->ss, ccgdm->faceMap[0].face, 0, 1, 1))
+               ->co[2] += 0.5f;
+           ccgdm->multires.modified = 1;
+         },
+         [&] { result->release(result); }},
+    };
+    int failures = 0;
+    for (const Case &c : cases) {
+      const std::vector<float> before = all_displacements();
+      const size_t blocks = MEM_blocks_in_use();
+      c.prepare();
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(0)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
+      {
+        const qv_test::HeapTaken taken;
+        c.run();
+      }
+      qv_test::lift_address_space_limit();
+      const std::string told = testing::internal::GetCapturedStderr();
+      if (cddm) {
+        cddm->release(cddm);
+        cddm = nullptr;
+      }
+      mmd.lvl = 2;
+      if (mmd.totlvl != 2 || all_displacements() != before || MEM_blocks_in_use() != blocks ||
+          told.find("multires: object \"Multires\": out of memory for ") == std::string::npos)
+      {
+        fprintf(stderr, "%s: levels %d, displacements %s, %zu blocks more, told:\n%s\n", c.name,
+                mmd.totlvl, all_displacements() == before ? "kept" : "changed",
+                MEM_blocks_in_use() - blocks, told.c_str());
+        failures++;
+      }
+    }
+    return failures;
+  });
 }

@@ -10,13 +10,12 @@
 
 #include "mesh_fixture.h"
 #include "modifier_types.h"
+#include "qv_test_address_space_limit.h"
 #include "subsurf_kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -373,24 +372,9 @@ TEST(SubsurfDerivedMesh, LevelsAndKernelCaches)
  * and a level that fits runs afterwards. In a child, whose address space is limited. */
 TEST(SubsurfDerivedMesh, AllocationsFailingInsideTheSubdivisionGiveNoResult)
 {
-#ifdef QV_WITH_SANITIZER
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-#endif
-  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
-                                     ("subsurf_fail_" + std::to_string(getpid()));
-  std::filesystem::create_directories(base / "proc");
-  std::ofstream(base / "proc/meminfo") << "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string root = base.string();
+  qv_test::run_with_limited_address_space("subsurf_fail", [](const std::string &root) {
     const SystemFigures figures(root);
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(800) << 20);
-    const rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
+    qv_test::limit_address_space(size_t(800) << 20);
     void *pad = mmap(nullptr, size_t(600) << 20, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     int failures = pad == MAP_FAILED;
@@ -420,12 +404,8 @@ TEST(SubsurfDerivedMesh, AllocationsFailingInsideTheSubdivisionGiveNoResult)
       free_caches(smd);
     }
     src->release(src);
-    _exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  std::filesystem::remove_all(base);
+    return failures;
+  });
 }
 
 /* The memory check takes what the system can give: physical memory with swap, within the

@@ -5,10 +5,13 @@
 #include "subsurf_kernel_fixture.h"
 
 #include "MEM_guardedalloc.h"
+#include "qv_test_address_space_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -29,6 +32,42 @@ std::vector<float> grid_positions(CCGSubsurf *ss)
         }
       }
     }
+  }
+  return out;
+}
+
+/* Every point of every element, positions and normals, and the elements' flags. */
+std::vector<float> all_points(CCGSubsurf *ss)
+{
+  std::vector<float> out;
+  auto put = [&](const void *p) {
+    out.insert(out.end(), (const float *)p, (const float *)p + sizeof(TestPoint) / sizeof(float));
+  };
+  const int G = CCG_get_grid_size(ss), E = CCG_get_edge_size(ss);
+  for (uint32_t h = 0; h < uint32_t(CCG_get_num_faces(ss)); h++) {
+    CCGSubsurfFace *f = CCG_get_face(ss, h);
+    out.push_back(f->flags);
+    put(CCG_get_face_center_data(f));
+    for (int S = 0; S < CCG_get_face_num_verts(f); S++) {
+      for (int x = 0; x < G; x++) {
+        put(CCG_get_face_grid_edge_data(ss, f, S, x));
+        for (int y = 0; y < G; y++) {
+          put(CCG_get_face_grid_data(ss, f, S, x, y));
+        }
+      }
+    }
+  }
+  for (uint32_t h = 0; h < uint32_t(CCG_get_num_edges(ss)); h++) {
+    CCGSubsurfEdge *e = (CCGSubsurfEdge *)ccg_hash_lookup(ss->eMap, h);
+    out.push_back(e->flags);
+    for (int x = 0; x < E; x++) {
+      put(CCG_get_edge_data(ss, e, x));
+    }
+  }
+  for (uint32_t h = 0; h < uint32_t(CCG_get_num_vertices(ss)); h++) {
+    CCGSubsurfVertex *v = (CCGSubsurfVertex *)ccg_hash_lookup(ss->vMap, h);
+    out.push_back(v->flags);
+    put(CCG_get_vertex_data(ss, v));
   }
   return out;
 }
@@ -188,4 +227,67 @@ TEST(SubsurfUpdate, LevelsAndNormalsRecomputeTheSameSurface)
     EXPECT_NEAR(mut[i], noBefore[i], 1e-6f);
   }
   CCG_subsurf_free(ss);
+}
+
+/* An update whose lists cannot be allocated says so and changes no point and no flag: each would
+ * change the grids here, one of whose points on a shared edge has moved. In a child whose address
+ * space is limited, with the heap's free blocks taken. */
+TEST(SubsurfUpdate, ShortOfMemoryTheGridsAreKept)
+{
+  qv_test::run_with_limited_address_space("subsurf_update", [](const std::string &) {
+    struct Case {
+      const char *name;
+      int (*update)(CCGSubsurf *ss, CCGSubsurfFace *f);
+    };
+    const Case cases[] = {
+        {"from faces", [](CCGSubsurf *ss, CCGSubsurfFace *) {
+           return CCG_update_from_faces(ss, 0, nullptr, 0);
+         }},
+        {"to faces", [](CCGSubsurf *ss, CCGSubsurfFace *) {
+           return CCG_update_to_faces(ss, 0, nullptr, 0);
+         }},
+        {"stitch", [](CCGSubsurf *ss, CCGSubsurfFace *) {
+           return CCG_stitch_faces(ss, 0, nullptr, 0);
+         }},
+        {"stitch one face", [](CCGSubsurf *ss, CCGSubsurfFace *f) {
+           return CCG_stitch_faces(ss, 0, &f, 1);
+         }},
+        {"normals", [](CCGSubsurf *ss, CCGSubsurfFace *) {
+           return CCG_update_normals(ss, nullptr, 0);
+         }},
+        {"normals of one face", [](CCGSubsurf *ss, CCGSubsurfFace *f) {
+           return CCG_update_normals(ss, &f, 1);
+         }},
+        {"levels", [](CCGSubsurf *ss, CCGSubsurfFace *) {
+           return CCG_update_levels(ss, 1, nullptr, 0);
+         }},
+    };
+    /* Lists larger than the blocks of the heap left free. */
+    const TestControlMesh strip = test_strip(12000);
+    CCGSubsurf *ss = test_kernel(2);
+    int failures = test_sync(ss, strip) != 0;
+    CCGSubsurfFace *f = CCG_get_face(ss, 0);
+    ((float *)CCG_get_face_grid_data(ss, f, 0, CCG_get_grid_size(ss) - 1, 1))[2] = 1.0f;
+    for (const Case &c : cases) {
+      const std::vector<float> before = all_points(ss);
+      const size_t blocks = MEM_blocks_in_use();
+      if (!qv_test::limit_address_space(0)) {
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
+      int rc;
+      {
+        const qv_test::HeapTaken taken;
+        rc = c.update(ss, f);
+      }
+      qv_test::lift_address_space_limit();
+      if (rc == 0 || all_points(ss) != before || MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%s: result %d, points %s, %zu blocks more\n", c.name, rc,
+                all_points(ss) == before ? "kept" : "changed", MEM_blocks_in_use() - blocks);
+        failures++;
+      }
+    }
+    CCG_subsurf_free(ss);
+    return failures;
+  });
 }

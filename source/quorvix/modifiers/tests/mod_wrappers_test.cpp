@@ -12,12 +12,9 @@
 #include "deform_types.h"
 #include "scene_types.h"
 
+#include "qv_test_address_space_limit.h"
+
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 /* Where the subdivision's memory check reads the system's figures. */
 extern const char *QKE_subsurf_system_root;
@@ -186,14 +183,6 @@ TEST_F(WrapperModifiers, SubsurfLevelBeyondMemoryKeepsTheInput)
   QKE_modifier_destroy(&smd->modifier);
 }
 
-/* Process-wide size of the address space, from proc/self/statm. */
-size_t address_space_bytes()
-{
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 /* A subdivision that fits while its copy (made outside final viewport display) does not: the
  * copy left out the arrays it could not allocate and went on as the result, a mesh without
  * faces. It is the modifier's error with the input kept. In a child, whose address space is
@@ -201,18 +190,7 @@ size_t address_space_bytes()
  * pointed at figures without the process's own, so that it lets the level through. */
 TEST_F(WrapperModifiers, SubsurfCopyShortOfMemoryKeepsTheInput)
 {
-#ifdef QV_WITH_SANITIZER
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-#endif
-  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
-                                     ("subsurf_copy_" + std::to_string(getpid()));
-  std::filesystem::create_directories(base / "proc");
-  std::ofstream(base / "proc/meminfo") << "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string root = base.string();
+  qv_test::run_with_limited_address_space("subsurf_copy", [this](const std::string &root) {
     QKE_subsurf_system_root = root.c_str();
     SubsurfModifierData *smd = create<SubsurfModifierData>(MODIFIER_TYPE_SUBSURF);
     const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
@@ -224,10 +202,8 @@ TEST_F(WrapperModifiers, SubsurfCopyShortOfMemoryKeepsTheInput)
       const size_t copy = size_t(dm->numVerts) * (sizeof(MVert) + sizeof(int)) +
                           size_t(dm->numEdges) * (sizeof(MEdge) + sizeof(int)) +
                           size_t(dm->numFaces) * (sizeof(MFace) + sizeof(int));
-      const rlim_t limit = address_space_bytes() + copy / 2;
+      qv_test::limit_address_space(copy / 2);
       dm->release(dm);
-      const rlimit rl = {limit, limit};
-      setrlimit(RLIMIT_AS, &rl);
       DerivedMesh *result = mti->apply(&smd->modifier, &ob_, cube, 0, 0);
       if (result != cube || !smd->modifier.error) {
         fprintf(stderr, "a result of %d faces, error %s\n", result->faceCount(result),
@@ -235,12 +211,8 @@ TEST_F(WrapperModifiers, SubsurfCopyShortOfMemoryKeepsTheInput)
         failures++;
       }
     }
-    _exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  std::filesystem::remove_all(base);
+    return failures;
+  });
 }
 
 TEST_F(WrapperModifiers, LatticeMovesThePositionsWithItsPoints)

@@ -15,6 +15,7 @@
 #include "QKE_key.h"
 #include "QKE_main.h"
 #include "QKE_mesh.h"
+#include "QKE_modifier.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
@@ -30,6 +31,7 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "metaball_types.h"
+#include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "pose_types.h"
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -415,6 +418,45 @@ TEST_F(SceneStatsTest, WhileRenderingAnEmitterCountsItsOwnMeshUnevaluated)
   EXPECT_EQ(st.mesh_total, 1);
   EXPECT_EQ(st.vert_total, 8);
   emitter->particlesystem = {nullptr, nullptr};
+}
+
+/* The counts of a scene whose object is tagged, taken before the scene's update (a script's
+ * scene.statistics() then scene.update()), evaluated its modifiers, and the update evaluated
+ * them again with nothing changed in between; a tag after the counts still has its evaluation. */
+TEST_F(SceneStatsTest, CountsBeforeAnUpdateEvaluateATaggedObjectOnce)
+{
+  static int evaluations;
+  evaluations = 0;
+  const ModifierTypeRecord *saved = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SMOOTH);
+  ModifierTypeRecord counting = {};
+  std::strcpy(counting.name, "Counting");
+  std::strcpy(counting.structName, "ModifierData");
+  counting.structSize = int(sizeof(ModifierData));
+  counting.kind = MODIFIER_KIND_DEFORM_ONLY;
+  counting.flags = MOD_TYPE_ACCEPTS_MESH;
+  counting.deformVerts = [](ModifierData *, Object *, DerivedMesh *, float(*)[3], int, int, int) {
+    evaluations++;
+  };
+  ASSERT_EQ(QKE_modifier_type_register(MODIFIER_TYPE_SMOOTH, &counting), 1);
+  Object *ob = add_mesh_object("Smoothed", 4);
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_SMOOTH);
+  ASSERT_NE(md, nullptr);
+  md->mode = MOD_MODE_REALTIME;
+  QVI_list_push_back(&ob->modifiers, md);
+  ob->recalc |= OB_RECALC_DATA;
+
+  EXPECT_EQ(counts().vert_total, 4);
+  EXPECT_EQ(evaluations, 1);
+  QKE_scene_update_tagged(scene);
+  EXPECT_EQ(evaluations, 1) << "nothing changed since the counts evaluated the object";
+  ob->recalc |= OB_RECALC_DATA;
+  QKE_scene_update_tagged(scene);
+  EXPECT_EQ(evaluations, 2);
+
+  QKE_mesh_caches_clear(ob);
+  QVI_list_unlink(&ob->modifiers, md);
+  QKE_modifier_destroy(md);
+  QKE_modifier_type_register(MODIFIER_TYPE_SMOOTH, saved);
 }
 
 TEST_F(SceneStatsTest, CountsAreKeptUntilDroppedAndTheMemoryPartIsCurrent)

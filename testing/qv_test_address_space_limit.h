@@ -1,0 +1,107 @@
+/* Running code short of memory: in a forked child, which may limit its own address space without
+ * touching the test process, with the subdivision's memory check pointed at system figures that
+ * leave the process's own holdings out (a terabyte of memory, no swap), so that it lets any level
+ * through and the allocations themselves meet the limit. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qv_test
+{
+
+/* Process-wide size of the address space, from proc/self/statm. */
+inline size_t address_space_bytes()
+{
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+/* Limits the address space to what it is now and `more` bytes; false when refused. Only the soft
+ * limit is lowered, so that lift_address_space_limit can take it away again. */
+inline bool limit_address_space(size_t more)
+{
+  rlimit rl;
+  getrlimit(RLIMIT_AS, &rl);
+  rl.rlim_cur = rlim_t(address_space_bytes() + more);
+  return setrlimit(RLIMIT_AS, &rl) == 0;
+}
+
+/* Back to the limit the process had: room again for the checks of what a limited call did. */
+inline void lift_address_space_limit()
+{
+  rlimit rl;
+  getrlimit(RLIMIT_AS, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  setrlimit(RLIMIT_AS, &rl);
+}
+
+/* Under an address-space limit, takes every free block of the heap that holds 64 KB, so that a
+ * larger request has to grow the heap or map memory, which the limit refuses, whatever holes
+ * earlier frees left; smaller ones may still be met. Gives the blocks back when it goes. Without
+ * a limit it takes nothing: it would take the machine's memory. */
+class HeapTaken
+{
+public:
+  HeapTaken()
+  {
+    rlimit rl;
+    if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+      return;
+    }
+    for (void *p; (p = malloc(64 * 1024)) != nullptr;) {
+      *(void **)p = first_;
+      first_ = p;
+    }
+  }
+  ~HeapTaken()
+  {
+    while (first_) {
+      void *next = *(void **)first_;
+      free(first_);
+      first_ = next;
+    }
+  }
+  HeapTaken(const HeapTaken &) = delete;
+  HeapTaken &operator=(const HeapTaken &) = delete;
+
+private:
+  void *first_ = nullptr;
+};
+
+/* Runs child(root) in a forked process; root is the folder holding the figures (proc/meminfo).
+ * child returns the number of its failures, each told on standard error; the test fails unless
+ * it returns 0 and exits normally. name tells the folders of tests running at once apart. */
+template <typename Child> void run_with_limited_address_space(const char *name, Child &&child)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     (std::string(name) + "_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "proc");
+  std::ofstream(base / "proc/meminfo") << "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string root = base.string();
+    _exit(child(root));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::filesystem::remove_all(base);
+}
+
+}  // namespace qv_test
