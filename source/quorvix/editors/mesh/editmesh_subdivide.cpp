@@ -996,7 +996,9 @@ void selection_finish(EditMesh *em, int flag, int selection_mode)
   }
 }
 
-void hidden_edges_from_faces(EditMesh *em)
+} // namespace
+
+void em_edge_hide_from_faces(EditMesh *em)
 {
   for (int visible = 0; visible < 2; visible++) {
     for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
@@ -1012,6 +1014,9 @@ void hidden_edges_from_faces(EditMesh *em)
     }
   }
 }
+
+namespace
+{
 
 void select_bit_set(unsigned char &bits, bool on)
 {
@@ -1185,7 +1190,7 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     }
   }
   if (run.any_hidden) {
-    hidden_edges_from_faces(em);
+    em_edge_hide_from_faces(em);
   }
   run_arrays_free(run);
   flush_and_normals(run);

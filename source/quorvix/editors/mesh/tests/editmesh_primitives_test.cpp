@@ -271,6 +271,26 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
   }
 }
 
+/* A subdivision of the sphere brings the hidden state of the mesh's own edges in step with their
+ * faces, as it always did: an edge only a visible face uses is shown, the edges of a hidden face
+ * are hidden. A sphere without subdivision leaves them. */
+TEST(PrimitiveBuild, IcoSphereSubdivisionPutsHiddenEdgesInStepWithTheirFaces)
+{
+  for (int subdiv : {1, 2}) {
+    SCOPED_TRACE(subdiv);
+    MeshInEditMode e(SCE_SELECT_VERTEX);
+    auto *shown = static_cast<EditMeshFace *>(e.m.em->faces.first);
+    auto *hidden = static_cast<EditMeshFace *>(e.m.em->faces.last);
+    shown->e1->hide |= EM_EDGE_HIDDEN;
+    hidden->hide = 1;
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(&e.ob, PRIM_ICOSPHERE, mat, 0, 0, subdiv, 1.0f, 0.0f, 0, 0);
+    EXPECT_EQ(shown->e1->hide & EM_EDGE_HIDDEN, subdiv > 1 ? 0 : EM_EDGE_HIDDEN);
+    EXPECT_EQ(hidden->e1->hide & EM_EDGE_HIDDEN, subdiv > 1 ? EM_EDGE_HIDDEN : 0);
+  }
+}
+
 /* An ico sphere's elements in list order: each vertex's exact position and selection, each
  * edge's ends in the order it was made (the records keep the lower address first) and each
  * face's corners, with their selection. */
