@@ -271,6 +271,27 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
   }
 }
 
+/* A mesh whose edge table was dropped (as tools do before making it again) gets one holding
+ * every edge, its own and the primitive's, from a build that sets its elements aside. */
+TEST(PrimitiveBuild, IntoAMeshWithoutAnEdgeTableFindsEveryEdge)
+{
+  for (int type : {PRIM_GRID, PRIM_ICOSPHERE}) {
+    SCOPED_TRACE(type);
+    MeshInEditMode e(SCE_SELECT_VERTEX);
+    em_edge_hash_drop(e.m.em);
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(&e.ob, type, mat, 4, 3, 3, 1.0f, 0.0f, 0, 1);
+    int edges = 0, unfound = 0;
+    for (auto *eed = static_cast<EditMeshEdge *>(e.m.em->edges.first); eed; eed = eed->next) {
+      edges++;
+      unfound += EM_edge_lookup(e.m.em, eed->v1, eed->v2) != eed;
+    }
+    EXPECT_GT(edges, 10);
+    EXPECT_EQ(unfound, 0);
+  }
+}
+
 /* A subdivision of the sphere brings the hidden state of the mesh's own edges in step with their
  * faces, as it always did: an edge only a visible face uses is shown, the edges of a hidden face
  * are hidden. A sphere without subdivision leaves them. */
