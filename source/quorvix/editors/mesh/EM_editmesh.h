@@ -361,6 +361,9 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
  * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
+/* Edges of hidden faces hidden, then edges of visible faces shown (loose edges keep theirs), as
+ * a pass that found anything hidden leaves them. */
+void em_edge_hide_from_faces(EditMesh *em);
 
 /* ---- Non-finite results ---- */
 

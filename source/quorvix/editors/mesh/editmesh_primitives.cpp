@@ -85,20 +85,26 @@ void verts_clear_select(EditMesh *em)
   }
 }
 
-/* The mesh's own elements, taken off its lists while a primitive is extruded row by row, so
- * that each extrusion walks the primitive alone instead of the whole mesh. None of them is
- * flagged or selected (the selection was cleared) or shares an element with the primitive, so
- * besides scratch words the extrusions would have left two things on them, redone once when
- * they go back in front: the edge directions an extrusion takes from every face while no face
- * is selected, and the face groups the selection flush of vertex and edge modes moves behind
- * the other faces. */
+/* The mesh's own elements, taken off its lists (with their counts and edge table) while a
+ * primitive is extruded row by row or subdivided level by level, so that each step walks the
+ * primitive alone instead of the whole mesh. None of them is flagged or selected (the selection
+ * was cleared) or shares an element with the primitive, so besides scratch words and normals
+ * (made again once the primitive is done) the steps would have left three things on them, redone
+ * once when they go back in front: the edge directions an extrusion takes from every face while
+ * no face is selected, the face groups the selection flush of vertex and edge modes moves behind
+ * the other faces, and the hidden state a subdivision gives the edges from their faces. */
 class ExistingAside
 {
 public:
   explicit ExistingAside(EditMesh *em)
-      : em_(em), verts_(em->verts), edges_(em->edges), faces_(em->faces)
+      : em_(em), verts_(em->verts), edges_(em->edges), faces_(em->faces),
+        totvert_(em->totvert), totedge_(em->totedge), totface_(em->totface),
+        hash_(em->edge_hash), hash_mask_(em->edge_hash_mask), hash_count_(em->edge_hash_count)
   {
     em->verts = em->edges = em->faces = ListBase{nullptr, nullptr};
+    em->totvert = em->totedge = em->totface = 0;
+    em->edge_hash = nullptr;
+    em->edge_hash_count = 0;
   }
   ExistingAside(const ExistingAside &) = delete;
   ExistingAside &operator=(const ExistingAside &) = delete;
@@ -116,32 +122,50 @@ public:
     return EM_extrude_vert_flag(obedit, em_, flag, nor, 0);
   }
 
+  int subdivide(Object *obedit, int flag, float radius)
+  {
+    subdivisions_++;
+    return EM_subdivide_edges(obedit, em_, flag, radius, 0.0f, EDIT_OPT_SPHERE, 1,
+                              SUBDIV_CORNER_PATH, SUBDIV_SELECT_ORIG);
+  }
+
   void put_back()
   {
     const int mode = em_->selectmode;
     const bool flush_moves_groups =
         !(mode & SCE_SELECT_FACE) && (mode & (SCE_SELECT_VERTEX | SCE_SELECT_EDGE));
+    ListBase built_verts = em_->verts, built_edges = em_->edges, built_faces = em_->faces;
+    em_->edges = edges_;
+    em_->faces = faces_;
     if (last_unselected_extrusion_ >= 0) {
       /* The faces in the order that extrusion saw them. */
-      ListBase built_edges = em_->edges, built_faces = em_->faces;
-      em_->edges = edges_;
-      em_->faces = faces_;
       if (flush_moves_groups && last_unselected_extrusion_ > 0) {
         em_fgon_selection_sync(em_);
       }
       em_edge_directions_from_faces(3, em_);
-      edges_ = em_->edges;
-      faces_ = em_->faces;
-      em_->edges = built_edges;
-      em_->faces = built_faces;
     }
+    if (subdivisions_ > 0) {
+      em_edge_hide_from_faces(em_);
+    }
+    edges_ = em_->edges;
+    faces_ = em_->faces;
+    em_->verts = built_verts;
+    em_->edges = built_edges;
+    em_->faces = built_faces;
+    edge_table_put_back();
+    em_->totvert += totvert_;
+    em_->totedge += totedge_;
+    em_->totface += totface_;
     for (auto [list, aside] : {std::pair{&em_->verts, &verts_}, std::pair{&em_->edges, &edges_},
                                std::pair{&em_->faces, &faces_}})
     {
       QVI_list_move_all_to_tail(aside, list);
       *list = *aside;
     }
-    if (flush_moves_groups && extrusions_ > 0) {
+    if (!hash_ && edges_in_no_table_) {
+      EM_edge_hash_rebuild(em_);
+    }
+    if (flush_moves_groups && extrusions_ + subdivisions_ > 0) {
       em_fgon_selection_sync(em_);
     }
   }
@@ -149,8 +173,31 @@ public:
 private:
   EditMesh *em_;
   ListBase verts_, edges_, faces_;
+  int totvert_, totedge_, totface_;
+  EditMeshEdgeHashEntry *hash_;
+  uint32_t hash_mask_;
+  int hash_count_;
+  bool edges_in_no_table_ = false;
   int extrusions_ = 0;
+  int subdivisions_ = 0;
   int last_unselected_extrusion_ = -1;
+
+  /* The primitive's edges join the mesh's own table; without one (the mesh's edges in none) the
+   * primitive's table stays, made again over every edge when the mesh has edges of its own. */
+  void edge_table_put_back()
+  {
+    if (!hash_) {
+      edges_in_no_table_ = edges_.first != nullptr;
+      return;
+    }
+    em_edge_hash_drop(em_);
+    em_->edge_hash = hash_;
+    em_->edge_hash_mask = hash_mask_;
+    em_->edge_hash_count = hash_count_;
+    for (auto *eed = first<EditMeshEdge>(em_->edges); eed; eed = eed->next) {
+      em_edge_hash_add(em_, eed);
+    }
+  }
 };
 
 void verts_transform_flagged(EditMesh *em, int flag, const float mat[4][4])
@@ -237,6 +284,7 @@ const short ico_faces[20][3] = {{1, 0, 2},  {1, 0, 5},  {2, 0, 3},  {3, 0, 4},  
 void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int subdiv, float dia)
 {
   verts_clear_select(em);
+  ExistingAside aside(em);
   const float scale = dia / 200.0f;
   EditMeshVert *verts[12];
   for (int i = 0; i < 12; i++) {
@@ -252,8 +300,7 @@ void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int s
     }
   }
   for (int i = 0; i < subdiv - 1; i++) {
-    EM_subdivide_edges(obedit, em, PRIM_MARK, dia, 0.0f, EDIT_OPT_SPHERE, 1, SUBDIV_CORNER_PATH,
-                       SUBDIV_SELECT_ORIG);
+    aside.subdivide(obedit, PRIM_MARK, dia);
   }
   verts_transform_flagged(em, PRIM_MARK, mat);
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
@@ -261,6 +308,7 @@ void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int s
       eed->select = 0;
     }
   }
+  aside.put_back();
 }
 
 void build_monkey(EditMesh *em, const float mat[4][4])

@@ -884,14 +884,18 @@ void cut_edges(SubdivideRun &run)
     if (edge_is_cut(run, eed)) {
       EditMeshVert **array = run.cut_store + run.cut_used * run.s;
       run.cut_used++;
-      array[0] = eed->v1;
-      array[run.s - 1] = eed->v2;
+      /* From the end first in the vertex list, not the lower address (v1): the new vertices and
+       * pieces then come in the same order in every run. A knife's fraction is measured from v1. */
       const bool percent = (run.options & EDIT_OPT_PERCENT) && run.n == 1;
+      const bool from_v2 = !percent && eed->v2->tmp.l < eed->v1->tmp.l;
+      EditMeshVert *a = from_v2 ? eed->v2 : eed->v1, *b = from_v2 ? eed->v1 : eed->v2;
+      array[0] = a;
+      array[run.s - 1] = b;
       const float fraction = eed->tmp.fl;
       for (size_t i = 1; i <= run.n; i++) {
         const float t = percent ? fraction : float(i) / float(run.n + 1);
-        array[i] = subdiv_edge_add_vertex(run, eed->v1, eed->v2, t);
-        array[i]->select = eed->v1->select;
+        array[i] = subdiv_edge_add_vertex(run, a, b, t);
+        array[i]->select = a->select;
         piece_add(run, array[i - 1], array[i], eed);
       }
       piece_add(run, array[run.n], array[run.n + 1], eed);
@@ -992,7 +996,9 @@ void selection_finish(EditMesh *em, int flag, int selection_mode)
   }
 }
 
-void hidden_edges_from_faces(EditMesh *em)
+} // namespace
+
+void em_edge_hide_from_faces(EditMesh *em)
 {
   for (int visible = 0; visible < 2; visible++) {
     for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
@@ -1008,6 +1014,9 @@ void hidden_edges_from_faces(EditMesh *em)
     }
   }
 }
+
+namespace
+{
 
 void select_bit_set(unsigned char &bits, bool on)
 {
@@ -1181,7 +1190,7 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     }
   }
   if (run.any_hidden) {
-    hidden_edges_from_faces(em);
+    em_edge_hide_from_faces(em);
   }
   run_arrays_free(run);
   flush_and_normals(run);

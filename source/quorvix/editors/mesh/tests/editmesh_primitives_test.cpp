@@ -12,12 +12,18 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -122,8 +128,71 @@ uint64_t mesh_digest(const EditMesh *em, int own_verts)
   return h;
 }
 
+/* The same things whatever order the elements come in: each vertex stands for its position, a
+ * face's corners start at the least of theirs (the winding and the UVs turned along) and the
+ * records of each kind are sorted. */
+uint64_t shape_digest(const EditMesh *em, int own_verts)
+{
+  using Record = std::vector<int64_t>;
+  auto q = [](float v) { return int64_t(std::lround(double(v) * 10000.0)); };
+  std::unordered_map<const void *, Record> key;
+  std::unordered_map<const void *, int> index;
+  std::vector<Record> verts, edges, faces;
+  for (auto *eve = static_cast<const EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    index[eve] = int(verts.size());
+    key[eve] = {q(eve->co[0]), q(eve->co[1]), q(eve->co[2])};
+    verts.push_back(key[eve]);
+    verts.back().push_back(eve->select);
+  }
+  for (auto *eed = static_cast<const EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    const EditMeshVert *a = eed->dir ? eed->v2 : eed->v1, *b = eed->dir ? eed->v1 : eed->v2;
+    if ((index.at(a) >= own_verts || index.at(b) >= own_verts) && key.at(b) < key.at(a)) {
+      std::swap(a, b);
+    }
+    Record r = key.at(a);
+    r.insert(r.end(), key.at(b).begin(), key.at(b).end());
+    r.insert(r.end(), {eed->select, eed->fgon_index, eed->hide});
+    edges.push_back(r);
+  }
+  for (auto *efa = static_cast<const EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    const EditMeshVert *corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+    const int n = efa->v4 ? 4 : 3;
+    int start = 0;
+    for (int c = 1; c < n; c++) {
+      start = key.at(corners[c]) < key.at(corners[start]) ? c : start;
+    }
+    const auto *tf = static_cast<const MTFace *>(
+        CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
+    Record r;
+    for (int i = 0; i < n; i++) {
+      const int c = (start + i) % n;
+      r.insert(r.end(), key.at(corners[c]).begin(), key.at(corners[c]).end());
+      if (tf) {
+        r.insert(r.end(), {q(tf->uv[c][0]), q(tf->uv[c][1])});
+      }
+    }
+    r.insert(r.end(), {efa->select, efa->mat_nr});
+    faces.push_back(r);
+  }
+  uint64_t h = 1469598103934665603ull;
+  for (std::vector<Record> *records : {&verts, &edges, &faces}) {
+    std::sort(records->begin(), records->end());
+    for (const Record &r : *records) {
+      for (int64_t v : r) {
+        for (int i = 0; i < 8; i++) {
+          h = (h ^ uint64_t((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+        }
+      }
+      h = (h ^ 0xff) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+
 /* Each primitive built into the mesh above in each selection mode; the digests are of the
- * meshes the builds made before the builds stopped walking the whole mesh once per row. */
+ * meshes the builds made before they stopped walking the whole mesh once per row or level. The
+ * ico sphere's element order followed the records' addresses then: its digests are of the order
+ * it has now, its shapes those of the old builds' meshes. */
 TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
 {
   struct Case {
@@ -133,17 +202,21 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
     int ext, fill;
     int verts, edges, faces;
     uint64_t digest;
+    uint64_t shape = 0; /* the shape digest, where the order is not the old builds' */
   };
   const int V = SCE_SELECT_VERTEX, E = SCE_SELECT_EDGE, F = SCE_SELECT_FACE;
   /* One build in a given selection mode, whose digest it leaves. */
-  auto in_mode = [](Case build, const char *name, int selectmode, uint64_t digest) {
+  auto in_mode = [](Case build, const char *name, int selectmode, uint64_t digest,
+                    uint64_t shape = 0) {
     build.name = name;
     build.selectmode = selectmode;
     build.digest = digest;
+    build.shape = shape;
     return build;
   };
   const Case grid = {"", PRIM_GRID, 0, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9, 0};
   const Case uv_sphere = {"", PRIM_UVSPHERE, 0, 5, 6, 0, 1.0f, 0.0f, 0, 0, 35, 64, 33, 0};
+  const Case ico_sphere = {"", PRIM_ICOSPHERE, 0, 0, 0, 3, 1.0f, 0.0f, 0, 0, 171, 490, 323, 0};
   const Case cases[] = {
       in_mode(grid, "grid, vertex mode", V, 0x20e5e1aa1893cb9full),
       in_mode(grid, "grid, edge mode", E, 0xfb368a49799bc81full),
@@ -152,6 +225,16 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
       in_mode(uv_sphere, "uv sphere, vertex mode", V, 0xc1afad57fd1950ddull),
       in_mode(uv_sphere, "uv sphere, edge mode", E, 0xd447a36ca4c51b5dull),
       in_mode(uv_sphere, "uv sphere, face mode", F, 0x349e2c8a9eb80565ull),
+      {"ico sphere, no subdivision", PRIM_ICOSPHERE, V, 0, 0, 1, 1.0f, 0.0f, 0, 0, 21, 40, 23,
+       0x2bb058b8e5560f2cull},
+      in_mode(ico_sphere, "ico sphere, vertex mode", V, 0x2e0ef1f34cf6043aull,
+              0x196070bccfe180b8ull),
+      in_mode(ico_sphere, "ico sphere, edge mode", E, 0x2e0ef1f34cf6043aull, 0x196070bccfe180b8ull),
+      in_mode(ico_sphere, "ico sphere, face mode", F, 0x2a097d555c618542ull, 0x196070bccfe180b8ull),
+      in_mode(ico_sphere, "ico sphere, vertex and face mode", V | F, 0x2a097d555c618542ull,
+              0x196070bccfe180b8ull),
+      {"ico sphere, three passes", PRIM_ICOSPHERE, V, 0, 0, 4, 1.0f, 0.0f, 0, 0, 651, 1930, 1283,
+       0xee2dbfc7769d3b88ull, 0x2a66ce556651cb50ull},
       {"plane", PRIM_PLANE, V, 4, 0, 0, float(M_SQRT2), 0.0f, 0, 1, 13, 14, 4,
        0xf307caaf7c3668e1ull},
       {"cube", PRIM_CUBE, V, 4, 0, 0, float(M_SQRT2), 1.0f, 1, 1, 17, 22, 9, 0x1d92cfddbb938c25ull},
@@ -177,11 +260,126 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
     EXPECT_EQ(QVI_list_count(&e.m.em->edges), c.edges);
     EXPECT_EQ(QVI_list_count(&e.m.em->faces), c.faces);
     EXPECT_EQ(mesh_digest(e.m.em, MeshInEditMode::own_verts), c.digest);
+    if (c.shape) {
+      EXPECT_EQ(shape_digest(e.m.em, MeshInEditMode::own_verts), c.shape);
+    }
     int unfound = 0;
     for (auto *eed = static_cast<EditMeshEdge *>(e.m.em->edges.first); eed; eed = eed->next) {
       unfound += EM_edge_lookup(e.m.em, eed->v1, eed->v2) != eed;
     }
     EXPECT_EQ(unfound, 0) << "every edge, old or new, is found by its ends";
+  }
+}
+
+/* A mesh whose edge table was dropped (as tools do before making it again) gets one holding
+ * every edge, its own and the primitive's, from a build that sets its elements aside. */
+TEST(PrimitiveBuild, IntoAMeshWithoutAnEdgeTableFindsEveryEdge)
+{
+  for (int type : {PRIM_GRID, PRIM_ICOSPHERE}) {
+    SCOPED_TRACE(type);
+    MeshInEditMode e(SCE_SELECT_VERTEX);
+    em_edge_hash_drop(e.m.em);
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(&e.ob, type, mat, 4, 3, 3, 1.0f, 0.0f, 0, 1);
+    int edges = 0, unfound = 0;
+    for (auto *eed = static_cast<EditMeshEdge *>(e.m.em->edges.first); eed; eed = eed->next) {
+      edges++;
+      unfound += EM_edge_lookup(e.m.em, eed->v1, eed->v2) != eed;
+    }
+    EXPECT_GT(edges, 10);
+    EXPECT_EQ(unfound, 0);
+  }
+}
+
+/* A subdivision of the sphere brings the hidden state of the mesh's own edges in step with their
+ * faces, as it always did: an edge only a visible face uses is shown, the edges of a hidden face
+ * are hidden. A sphere without subdivision leaves them. */
+TEST(PrimitiveBuild, IcoSphereSubdivisionPutsHiddenEdgesInStepWithTheirFaces)
+{
+  for (int subdiv : {1, 2}) {
+    SCOPED_TRACE(subdiv);
+    MeshInEditMode e(SCE_SELECT_VERTEX);
+    auto *shown = static_cast<EditMeshFace *>(e.m.em->faces.first);
+    auto *hidden = static_cast<EditMeshFace *>(e.m.em->faces.last);
+    shown->e1->hide |= EM_EDGE_HIDDEN;
+    hidden->hide = 1;
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(&e.ob, PRIM_ICOSPHERE, mat, 0, 0, subdiv, 1.0f, 0.0f, 0, 0);
+    EXPECT_EQ(shown->e1->hide & EM_EDGE_HIDDEN, subdiv > 1 ? 0 : EM_EDGE_HIDDEN);
+    EXPECT_EQ(hidden->e1->hide & EM_EDGE_HIDDEN, subdiv > 1 ? EM_EDGE_HIDDEN : 0);
+  }
+}
+
+/* An ico sphere's elements in list order: each vertex's exact position and selection, each
+ * edge's ends in the order it was made (the records keep the lower address first) and each
+ * face's corners, with their selection. */
+struct ElementOrder {
+  std::vector<std::array<float, 4>> verts;
+  std::vector<std::array<int, 3>> edges;
+  std::vector<std::array<int, 5>> faces;
+
+  explicit ElementOrder(const EditMesh *em)
+  {
+    std::unordered_map<const void *, int> index;
+    for (auto *eve = static_cast<const EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      index[eve] = int(verts.size());
+      verts.push_back({eve->co[0], eve->co[1], eve->co[2], float(eve->select)});
+    }
+    for (auto *eed = static_cast<const EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      edges.push_back({index.at(eed->dir ? eed->v2 : eed->v1),
+                       index.at(eed->dir ? eed->v1 : eed->v2), eed->select});
+    }
+    for (auto *efa = static_cast<const EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      faces.push_back({index.at(efa->v1), index.at(efa->v2), index.at(efa->v3),
+                       efa->v4 ? index.at(efa->v4) : -1, efa->select});
+    }
+  }
+};
+
+ElementOrder ico_sphere_order(int subdiv)
+{
+  MeshInEditMode e(SCE_SELECT_VERTEX);
+  float mat[4][4];
+  QVI_m4_identity(mat);
+  EM_primitive_build(&e.ob, PRIM_ICOSPHERE, mat, 0, 0, subdiv, 1.0f, 0.0f, 0, 0);
+  return ElementOrder(e.m.em);
+}
+
+/* The same sphere, element for element, in other memory states of the same process: after blocks
+ * of a vertex's size were freed lowest first, highest first and shuffled (each kept from its
+ * neighbours by one still in use, so that they are not merged), which hands the next records out
+ * at addresses in those orders. */
+TEST(PrimitiveBuild, IcoSphereElementOrderFollowsOnlyItsInputs)
+{
+  enum FreeOrder { LOWEST_FIRST, HIGHEST_FIRST, SHUFFLED };
+  for (int subdiv : {2, 3, 4}) {
+    const ElementOrder first = ico_sphere_order(subdiv);
+    for (FreeOrder order : {LOWEST_FIRST, HIGHEST_FIRST, SHUFFLED}) {
+      SCOPED_TRACE(testing::Message() << "subdivisions " << subdiv << ", free order " << order);
+      std::vector<void *> freed, kept;
+      for (int i = 0; i < 4096; i++) {
+        freed.push_back(MEM_alloc_block_zeroed(sizeof(EditMeshVert), "hole"));
+        kept.push_back(MEM_alloc_block_zeroed(sizeof(EditMeshVert), "spacer"));
+      }
+      std::sort(freed.begin(), freed.end());
+      if (order == HIGHEST_FIRST) {
+        std::reverse(freed.begin(), freed.end());
+      } else if (order == SHUFFLED) {
+        std::shuffle(freed.begin(), freed.end(), std::mt19937(subdiv));
+      }
+      for (void *block : freed) {
+        MEM_free_block(block);
+      }
+      const ElementOrder again = ico_sphere_order(subdiv);
+      for (void *block : kept) {
+        MEM_free_block(block);
+      }
+      EXPECT_TRUE(again.verts == first.verts) << "vertices in another order";
+      EXPECT_TRUE(again.edges == first.edges) << "edges in another order";
+      EXPECT_TRUE(again.faces == first.faces) << "faces in another order";
+    }
   }
 }
 
