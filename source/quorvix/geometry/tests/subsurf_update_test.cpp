@@ -281,9 +281,13 @@ TEST(SubsurfUpdate, ShortOfMemoryTheGridsAreKept)
         rc = c.update(ss, f);
       }
       qv_test::lift_address_space_limit();
-      if (rc == 0 || all_points(ss) != before || MEM_blocks_in_use() != blocks) {
+      /* Bit for bit: points the kernel never wrote may hold NaN, which no float equals. */
+      const std::vector<float> after = all_points(ss);
+      const bool kept = after.size() == before.size() &&
+                        memcmp(after.data(), before.data(), after.size() * sizeof(float)) == 0;
+      if (rc == 0 || !kept || MEM_blocks_in_use() != blocks) {
         fprintf(stderr, "%s: result %d, points %s, %zu blocks more\n", c.name, rc,
-                all_points(ss) == before ? "kept" : "changed", MEM_blocks_in_use() - blocks);
+                kept ? "kept" : "changed", MEM_blocks_in_use() - blocks);
         failures++;
       }
     }
