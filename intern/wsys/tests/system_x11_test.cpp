@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -202,6 +203,39 @@ TEST_P(WSYS_X11Test, WindowLargerThanTheWorkAreaShrinksToItsTopLeft)
   EXPECT_LE(client.width(), 1280);
   EXPECT_GE(outer.m_l, 0);
   EXPECT_LT(outer.m_l, 20);
+}
+
+/* Shrunk below its size hints' minimum by another client (with no window manager nobody holds
+ * it there), the window grows back and its screen never sees the tiny size. */
+TEST_P(WSYS_X11Test, WindowShrunkBelowItsMinimumGrowsBackToIt)
+{
+  const struct {
+    unsigned int width, height;
+  } sizes[] = {{1, 1}, {3, 500}, {500, 3}, {319, 239}};
+  for (const auto &size : sizes) {
+    WSYS_IWindow *window = openWindow(100, 100, 400, 300);
+    ASSERT_NE(window, nullptr);
+    const Window xwindow = Window(uintptr_t(window->osWindow()));
+    Display *other = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, xwindow, size.width, size.height);
+    XSync(other, False);
+    XCloseDisplay(other);
+    const unsigned int want_w = std::max(size.width, 320u), want_h = std::max(size.height, 240u);
+    XWindowAttributes attrs = {};
+    EXPECT_TRUE(pump([&] {
+      return XGetWindowAttributes(display, xwindow, &attrs) && attrs.width == int(want_w) &&
+             attrs.height == int(want_h);
+    }, 3000)) << size.width << " x " << size.height << " became " << attrs.width << " x "
+               << attrs.height;
+    settle();
+    WSYS_Rect client;
+    window->clientBounds(client);
+    EXPECT_GE(client.width(), 320) << size.width << " x " << size.height;
+    EXPECT_GE(client.height(), 240) << size.width << " x " << size.height;
+    WSYS_api_window_dispose(system, window);
+    events.clear();
+  }
 }
 
 TEST_P(WSYS_X11Test, WindowEventsOfFocusExposureResizeAndMove)
