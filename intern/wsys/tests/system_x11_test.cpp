@@ -238,6 +238,49 @@ TEST_P(WSYS_X11Test, WindowShrunkBelowItsMinimumGrowsBackToIt)
   }
 }
 
+/* A sync request whose window closes before the answer goes unanswered: no property is set on
+ * the destroyed window (an X error on standard error). */
+TEST_P(WSYS_X11Test, SyncRequestOfAClosedWindowIsDropped)
+{
+  WSYS_IWindow *closing = openWindow(100, 100, 400, 300);
+  WSYS_IWindow *staying = openWindow(200, 100, 400, 300);
+  ASSERT_NE(closing, nullptr);
+  ASSERT_NE(staying, nullptr);
+  const Atom sync = XInternAtom(display, "QUORVIX_SYNC", False);
+  const Atom synced = XInternAtom(display, "QUORVIX_SYNCED", False);
+  Display *other = XOpenDisplay(QV_xvfb_display().c_str());
+  ASSERT_NE(other, nullptr);
+  for (WSYS_IWindow *window : {closing, staying}) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(uintptr_t(window->osWindow()));
+    event.xclient.message_type = sync;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 7;
+    XSendEvent(other, event.xclient.window, False, 0, &event);
+  }
+  XSync(other, False);
+  settle();
+  const Window kept = Window(uintptr_t(staying->osWindow()));
+  WSYS_api_window_dispose(system, closing);
+  testing::internal::CaptureStderr();
+  WSYS_api_sync_requests_answer(system);
+  XSync(display, False);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+  Atom kind = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char *data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, kept, synced, 0, 1, False, XA_CARDINAL, &kind, &format,
+                               &items, &after, &data),
+            Success);
+  ASSERT_EQ(items, 1u);
+  EXPECT_EQ(*reinterpret_cast<long *>(data), 7);
+  XFree(data);
+  XCloseDisplay(other);
+}
+
 TEST_P(WSYS_X11Test, WindowEventsOfFocusExposureResizeAndMove)
 {
   WSYS_IWindow *window = openWindow(100, 100, 400, 300);
