@@ -119,5 +119,30 @@ TEST_P(WSYS_X11Selection, WeReadWhatOtherProgramsPut)
   EXPECT_EQ(finish(pid), 0);
 }
 
+/* An owner offering only the STRING target gives Latin-1 bytes; they arrive as UTF-8, not as
+ * bytes that are no text to the interface. */
+TEST_P(WSYS_X11Selection, LatinOneStringOfAnotherProgramArrivesAsUtf8)
+{
+  const std::string in = dir + "/wsys_xclip_latin1.txt";
+  FILE *f = std::fopen(in.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("caf\xe9 \xbd \xff", f);
+  std::fclose(f);
+  const pid_t pid = run_xclip({"-i", "-selection", "clipboard", "-t", "STRING", "-quiet",
+                               "-loops", "1"},
+                              in.c_str(), nullptr);
+  ASSERT_NE(pid, 0);
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  ASSERT_TRUE(pump([&] {
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+  }));
+  char *text = WSYS_api_clipboard_get(0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "caf\xc3\xa9 \xc2\xbd \xc3\xbf");
+  MEM_free_block(text);
+  EXPECT_EQ(finish(pid), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WSYS_X11Selection, testing::Values(false, true),
                          wsys_test_param_name);

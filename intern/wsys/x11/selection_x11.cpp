@@ -55,6 +55,33 @@ unsigned char *WSYS_SystemX11::readProperty(Window window, Atom property, Atom t
   return copy;
 }
 
+/* STRING is ISO Latin-1: each byte is the code point of its character. Takes data. */
+static char *latin1_to_utf8(unsigned char *data, size_t length)
+{
+  size_t high = 0;
+  for (size_t i = 0; i < length; i++) {
+    high += data[i] >= 0x80;
+  }
+  if (high == 0) {
+    return reinterpret_cast<char *>(data);
+  }
+  auto *text = static_cast<unsigned char *>(MEM_alloc_block(length + high + 1, "WSYS property"));
+  if (text) {
+    unsigned char *out = text;
+    for (size_t i = 0; i < length; i++) {
+      if (data[i] >= 0x80) {
+        *out++ = static_cast<unsigned char>(0xc0 | (data[i] >> 6));
+        *out++ = static_cast<unsigned char>(0x80 | (data[i] & 0x3f));
+      } else {
+        *out++ = data[i];
+      }
+    }
+    *out = 0;
+  }
+  MEM_free_block(data);
+  return reinterpret_cast<char *>(text);
+}
+
 /* Waits for the answer to a conversion request without taking any other event. */
 static bool wait_selection_notify(Display *display, Window window, XEvent &event)
 {
@@ -105,6 +132,9 @@ char *WSYS_SystemX11::clipboardText(int selection) const
       /* Incremental transfers are for texts past the bound anyway. */
       MEM_free_block(data);
       return nullptr;
+    }
+    if (data && type == m_atoms.STRING) {
+      return latin1_to_utf8(data, length);
     }
     return reinterpret_cast<char *>(data);
   }
