@@ -144,5 +144,17 @@ TEST_P(WSYS_X11Selection, LatinOneStringOfAnotherProgramArrivesAsUtf8)
   EXPECT_EQ(finish(pid), 0);
 }
 
+/* A program that asks for STRING gets Latin-1, with '?' for what Latin-1 lacks. */
+TEST_P(WSYS_X11Selection, ProgramsAskingForStringGetLatinOne)
+{
+  WSYS_api_clipboard_put("caf\xc3\xa9 \xc2\xbd \xe2\x82\xac.", 0);
+  const std::string out = dir + "/wsys_xclip_latin1_out.txt";
+  const pid_t pid = run_xclip({"-o", "-selection", "clipboard", "-t", "STRING"}, nullptr,
+                              out.c_str());
+  ASSERT_NE(pid, 0);
+  ASSERT_EQ(finish(pid), 0);
+  EXPECT_EQ(read_file(out), "caf\xe9 \xbd ?.");
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WSYS_X11Selection, testing::Values(false, true),
                          wsys_test_param_name);

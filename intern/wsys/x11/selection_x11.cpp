@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 
 #include <cstring>
+#include <string>
 #include <poll.h>
 
 static constexpr int SELECTION_TIMEOUT_MS = 500;
@@ -80,6 +81,33 @@ static char *latin1_to_utf8(unsigned char *data, size_t length)
   }
   MEM_free_block(data);
   return reinterpret_cast<char *>(text);
+}
+
+/* For a requestor that asks for STRING: the characters beyond Latin-1 become '?', and so do
+ * bytes that are no UTF-8. */
+static std::string utf8_to_latin1(const char *text)
+{
+  std::string out;
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  while (*p) {
+    if (*p < 0x80) {
+      out += char(*p++);
+      continue;
+    }
+    int extra = *p >= 0xf0 ? 3 : *p >= 0xe0 ? 2 : *p >= 0xc0 ? 1 : 0;
+    unsigned int code = *p & (0x3f >> extra);
+    p++;
+    bool whole = extra > 0;
+    for (; extra > 0; extra--, p++) {
+      if ((*p & 0xc0) != 0x80) {
+        whole = false;
+        break;
+      }
+      code = (code << 6) | (*p & 0x3f);
+    }
+    out += whole && code <= 0xff ? char(code) : '?';
+  }
+  return out;
 }
 
 /* Waits for the answer to a conversion request without taking any other event. */
@@ -178,11 +206,15 @@ void WSYS_SystemX11::processSelectionRequest(XSelectionRequestEvent &request)
       XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char *>(targets), 4);
       reply.xselection.property = property;
-    } else if (request.target == m_atoms.UTF8_STRING || request.target == m_atoms.STRING ||
-               request.target == m_atoms.TEXT) {
-      const Atom type = request.target == m_atoms.STRING ? m_atoms.STRING : m_atoms.UTF8_STRING;
-      XChangeProperty(m_display, request.requestor, property, type, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char *>(text), int(std::strlen(text)));
+    } else if (request.target == m_atoms.STRING) {
+      const std::string latin1 = utf8_to_latin1(text);
+      XChangeProperty(m_display, request.requestor, property, m_atoms.STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(latin1.data()), int(latin1.size()));
+      reply.xselection.property = property;
+    } else if (request.target == m_atoms.UTF8_STRING || request.target == m_atoms.TEXT) {
+      XChangeProperty(m_display, request.requestor, property, m_atoms.UTF8_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char *>(text),
+                      int(std::strlen(text)));
       reply.xselection.property = property;
     }
   }
