@@ -196,6 +196,26 @@ TEST_P(WSYS_X11Drop, TextAlsoOfferedAsFilesArrivesAsAString)
   EXPECT_EQ(source.requested, "text/plain;charset=utf-8");
 }
 
+/* Dropped text is UTF-8 whatever the source sent: STRING as Latin-1, broken UTF-8 repaired. */
+TEST_P(WSYS_X11Drop, DroppedTextArrivesAsUtf8)
+{
+  const struct {
+    const char *type, *sent, *arrived;
+  } rows[] = {{"STRING", "caf\xe9", "caf\xc3\xa9"},
+              {"UTF8_STRING", "a\xff", "a\xef\xbf\xbd"}};
+  for (const auto &row : rows) {
+    events.clear();
+    source.offer({{row.type, row.sent}});
+    source.enter(target);
+    source.position(target, 150, 150);
+    source.drop(target);
+    ASSERT_TRUE(pumpBoth([&] { return received(WSYS_EVENT_DRAG_DROP); })) << row.type;
+    const RecordedEvent dropped = ofType(WSYS_EVENT_DRAG_DROP)[0];
+    EXPECT_EQ(dropped.dataType, WSYS_DRAG_STRING) << row.type;
+    EXPECT_EQ(dropped.text, row.arrived) << row.type;
+  }
+}
+
 TEST_P(WSYS_X11Drop, RefusedDragsAreAnsweredWithoutAction)
 {
   source.offer({{"text/uri-list", "file:///tmp/x\n"}});

@@ -119,5 +119,70 @@ TEST_P(WSYS_X11Selection, WeReadWhatOtherProgramsPut)
   EXPECT_EQ(finish(pid), 0);
 }
 
+/* An owner offering only the STRING target gives Latin-1 bytes; they arrive as UTF-8, not as
+ * bytes that are no text to the interface. */
+TEST_P(WSYS_X11Selection, LatinOneStringOfAnotherProgramArrivesAsUtf8)
+{
+  const std::string in = dir + "/wsys_xclip_latin1.txt";
+  FILE *f = std::fopen(in.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("caf\xe9 \xbd \xff", f);
+  std::fclose(f);
+  const pid_t pid = run_xclip({"-i", "-selection", "clipboard", "-t", "STRING", "-quiet",
+                               "-loops", "1"},
+                              in.c_str(), nullptr);
+  ASSERT_NE(pid, 0);
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  ASSERT_TRUE(pump([&] {
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+  }));
+  char *text = WSYS_api_clipboard_get(0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "caf\xc3\xa9 \xc2\xbd \xc3\xbf");
+  MEM_free_block(text);
+  EXPECT_EQ(finish(pid), 0);
+}
+
+/* A program that asks for STRING gets Latin-1, with '?' for what Latin-1 lacks. */
+TEST_P(WSYS_X11Selection, ProgramsAskingForStringGetLatinOne)
+{
+  WSYS_api_clipboard_put("caf\xc3\xa9 \xc2\xbd \xe2\x82\xac.", 0);
+  const std::string out = dir + "/wsys_xclip_latin1_out.txt";
+  const pid_t pid = run_xclip({"-o", "-selection", "clipboard", "-t", "STRING"}, nullptr,
+                              out.c_str());
+  ASSERT_NE(pid, 0);
+  ASSERT_EQ(finish(pid), 0);
+  EXPECT_EQ(read_file(out), "caf\xe9 \xbd ?.");
+}
+
+/* UTF8_STRING that is no UTF-8 (a stray, cut or overlong sequence, a surrogate): each byte
+ * that starts no whole character arrives as U+FFFD, the valid characters as they were; the
+ * console and the text editor cannot hand such bytes to scripts. */
+TEST_P(WSYS_X11Selection, BrokenUtf8OfAnotherProgramArrivesRepaired)
+{
+  const std::string in = dir + "/wsys_xclip_broken.txt";
+  FILE *f = std::fopen(in.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\xff b\xc3( c\xe2\x28\xa1 d\xc0\xaf e\xed\xa0\x80 \xc3\xa9\xe2\x82\xac\xe2\x82", f);
+  std::fclose(f);
+  const pid_t pid = run_xclip({"-i", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet",
+                               "-loops", "1"},
+                              in.c_str(), nullptr);
+  ASSERT_NE(pid, 0);
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  ASSERT_TRUE(pump([&] {
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+  }));
+  char *text = WSYS_api_clipboard_get(0);
+  ASSERT_NE(text, nullptr);
+  const std::string r = "\xef\xbf\xbd";
+  EXPECT_EQ(std::string(text), "a" + r + " b" + r + "( c" + r + "(" + r + " d" + r + r + " e" +
+                                   r + r + r + " \xc3\xa9\xe2\x82\xac" + r + r);
+  MEM_free_block(text);
+  EXPECT_EQ(finish(pid), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, WSYS_X11Selection, testing::Values(false, true),
                          wsys_test_param_name);

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -202,6 +203,82 @@ TEST_P(WSYS_X11Test, WindowLargerThanTheWorkAreaShrinksToItsTopLeft)
   EXPECT_LE(client.width(), 1280);
   EXPECT_GE(outer.m_l, 0);
   EXPECT_LT(outer.m_l, 20);
+}
+
+/* Shrunk below its size hints' minimum by another client (with no window manager nobody holds
+ * it there), the window grows back and its screen never sees the tiny size. */
+TEST_P(WSYS_X11Test, WindowShrunkBelowItsMinimumGrowsBackToIt)
+{
+  const struct {
+    unsigned int width, height;
+  } sizes[] = {{1, 1}, {3, 500}, {500, 3}, {319, 239}};
+  for (const auto &size : sizes) {
+    WSYS_IWindow *window = openWindow(100, 100, 400, 300);
+    ASSERT_NE(window, nullptr);
+    const Window xwindow = Window(uintptr_t(window->osWindow()));
+    Display *other = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, xwindow, size.width, size.height);
+    XSync(other, False);
+    XCloseDisplay(other);
+    const unsigned int want_w = std::max(size.width, 320u), want_h = std::max(size.height, 240u);
+    XWindowAttributes attrs = {};
+    EXPECT_TRUE(pump([&] {
+      return XGetWindowAttributes(display, xwindow, &attrs) && attrs.width == int(want_w) &&
+             attrs.height == int(want_h);
+    }, 3000)) << size.width << " x " << size.height << " became " << attrs.width << " x "
+               << attrs.height;
+    settle();
+    WSYS_Rect client;
+    window->clientBounds(client);
+    EXPECT_GE(client.width(), 320) << size.width << " x " << size.height;
+    EXPECT_GE(client.height(), 240) << size.width << " x " << size.height;
+    WSYS_api_window_dispose(system, window);
+    events.clear();
+  }
+}
+
+/* A sync request whose window closes before the answer goes unanswered: no property is set on
+ * the destroyed window (an X error on standard error). */
+TEST_P(WSYS_X11Test, SyncRequestOfAClosedWindowIsDropped)
+{
+  WSYS_IWindow *closing = openWindow(100, 100, 400, 300);
+  WSYS_IWindow *staying = openWindow(200, 100, 400, 300);
+  ASSERT_NE(closing, nullptr);
+  ASSERT_NE(staying, nullptr);
+  const Atom sync = XInternAtom(display, "QUORVIX_SYNC", False);
+  const Atom synced = XInternAtom(display, "QUORVIX_SYNCED", False);
+  Display *other = XOpenDisplay(QV_xvfb_display().c_str());
+  ASSERT_NE(other, nullptr);
+  for (WSYS_IWindow *window : {closing, staying}) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(uintptr_t(window->osWindow()));
+    event.xclient.message_type = sync;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 7;
+    XSendEvent(other, event.xclient.window, False, 0, &event);
+  }
+  XSync(other, False);
+  settle();
+  const Window kept = Window(uintptr_t(staying->osWindow()));
+  WSYS_api_window_dispose(system, closing);
+  testing::internal::CaptureStderr();
+  WSYS_api_sync_requests_answer(system);
+  XSync(display, False);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+  Atom kind = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char *data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, kept, synced, 0, 1, False, XA_CARDINAL, &kind, &format,
+                               &items, &after, &data),
+            Success);
+  ASSERT_EQ(items, 1u);
+  EXPECT_EQ(*reinterpret_cast<long *>(data), 7);
+  XFree(data);
+  XCloseDisplay(other);
 }
 
 TEST_P(WSYS_X11Test, WindowEventsOfFocusExposureResizeAndMove)

@@ -2,11 +2,14 @@
 
 #include "WSYS_IEvent.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <string>
 
 TEST(WSYS_X11Keys, LevelZeroKeysymsMapToKeyCodes)
 {
@@ -102,6 +105,44 @@ TEST(WSYS_X11Drop, UriListKeepsLocalFilesOnly)
     SCOPED_TRACE(row.name);
     EXPECT_EQ(names_of(wsys_uri_list_to_files(row.body, std::strlen(row.body))), row.files);
   }
+}
+
+TEST(WSYS_X11Text, SelectionTextBecomesUtf8)
+{
+  const std::string r = "\xef\xbf\xbd";
+  struct Row {
+    const char *what;
+    std::string in;
+    bool latin1;
+    std::string out;
+  } rows[] = {
+      {"Latin-1 above 127", "caf\xe9 \xff", true, "caf\xc3\xa9 \xc3\xbf"},
+      {"Latin-1 ASCII only", "plain", true, "plain"},
+      {"valid UTF-8 up to four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", false,
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"stray continuation and invalid lead", "a\x80" "b\xff", false, "a" + r + "b" + r},
+      {"lead cut by an ASCII byte", "\xe2(\xa1", false, r + "(" + r},
+      {"overlong two and three bytes", "\xc0\xaf\xe0\x80\xaf", false, r + r + r + r + r},
+      {"surrogate", "\xed\xa0\x80", false, r + r + r},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false, r + r + r + r},
+      {"cut at the end", "ok\xe2\x82", false, "ok" + r + r},
+      {"empty", "", false, ""},
+  };
+  for (const Row &row : rows) {
+    auto *data = static_cast<unsigned char *>(MEM_alloc_block(row.in.size() + 1, "test text"));
+    std::memcpy(data, row.in.c_str(), row.in.size() + 1);
+    char *text = wsys_x11_text_to_utf8(data, row.in.size(), row.latin1);
+    ASSERT_NE(text, nullptr) << row.what;
+    EXPECT_EQ(std::string(text), row.out) << row.what;
+    MEM_free_block(text);
+  }
+}
+
+TEST(WSYS_X11Text, Latin1ForStringRequestors)
+{
+  EXPECT_EQ(wsys_x11_text_to_latin1("caf\xc3\xa9 \xc2\xbd"), "caf\xe9 \xbd");
+  /* Beyond Latin-1, and bytes that are no UTF-8. */
+  EXPECT_EQ(wsys_x11_text_to_latin1("\xe2\x82\xac.\xff.\xc3"), "?.?.?");
 }
 
 TEST(WSYS_X11Tablet, MissingAxesReadFullPressureAndNoTilt)

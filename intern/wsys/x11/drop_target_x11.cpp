@@ -206,16 +206,17 @@ void WSYS_DropTargetX11::handleSelectionNotify(const XSelectionEvent &event)
     return;
   }
   size_t length = 0;
+  Atom type = 0;
   unsigned char *bytes =
       m_system->readProperty(m_window->nativeHandle(), event.property, AnyPropertyType,
-                             DROP_MAX_BYTES, length, nullptr, true);
+                             DROP_MAX_BYTES, length, &type, true);
   void *data = nullptr;
   if (bytes) {
     if (m_pendingData == WSYS_DRAG_FILENAMES) {
       data = wsys_uri_list_to_files(reinterpret_cast<const char *>(bytes), length);
       MEM_free_block(bytes);
     } else {
-      data = bytes; /* already terminated */
+      data = wsys_x11_text_to_utf8(bytes, length, type == m_system->atoms().STRING);
     }
   }
   finish(m_pendingSource, data != nullptr);

@@ -5,6 +5,7 @@
 #include "WSYS_SystemX11.h"
 
 #include "wsys_intern.h"
+#include "x11_translate.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -106,7 +107,10 @@ char *WSYS_SystemX11::clipboardText(int selection) const
       MEM_free_block(data);
       return nullptr;
     }
-    return reinterpret_cast<char *>(data);
+    if (data && type == m_atoms.STRING) {
+      return wsys_x11_text_to_utf8(data, length, true);
+    }
+    return data ? wsys_x11_text_to_utf8(data, length, false) : nullptr;
   }
   return nullptr;
 }
@@ -148,11 +152,15 @@ void WSYS_SystemX11::processSelectionRequest(XSelectionRequestEvent &request)
       XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char *>(targets), 4);
       reply.xselection.property = property;
-    } else if (request.target == m_atoms.UTF8_STRING || request.target == m_atoms.STRING ||
-               request.target == m_atoms.TEXT) {
-      const Atom type = request.target == m_atoms.STRING ? m_atoms.STRING : m_atoms.UTF8_STRING;
-      XChangeProperty(m_display, request.requestor, property, type, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char *>(text), int(std::strlen(text)));
+    } else if (request.target == m_atoms.STRING) {
+      const std::string latin1 = wsys_x11_text_to_latin1(text);
+      XChangeProperty(m_display, request.requestor, property, m_atoms.STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(latin1.data()), int(latin1.size()));
+      reply.xselection.property = property;
+    } else if (request.target == m_atoms.UTF8_STRING || request.target == m_atoms.TEXT) {
+      XChangeProperty(m_display, request.requestor, property, m_atoms.UTF8_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char *>(text),
+                      int(std::strlen(text)));
       reply.xselection.property = property;
     }
   }

@@ -306,6 +306,9 @@ void WSYS_SystemX11::answerSyncRequests()
     return;
   }
   for (int i = 0; i < m_syncCount; i++) {
+    if (windowOf(m_syncRequests[i].window) == nullptr) {
+      continue; /* closed since it asked: the property would go to a destroyed window */
+    }
     const long serial = m_syncRequests[i].serial;
     XChangeProperty(m_display, m_syncRequests[i].window, m_atoms.QUORVIX_SYNCED, XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char *>(&serial), 1);

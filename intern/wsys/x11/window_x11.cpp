@@ -25,6 +25,10 @@
 /* The first GL context ever made; later ones share its display lists and textures. */
 static GLXContext shared_context = nullptr;
 
+/* The smallest client size the window allows, as on the other platforms; below it the screen
+ * layout has no room for its headers and its areas collapse for good. */
+static constexpr int32_t MIN_CLIENT_WIDTH = 320, MIN_CLIENT_HEIGHT = 240;
+
 static constexpr long WINDOW_EVENTS =
     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
     EnterWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask | PropertyChangeMask;
@@ -100,8 +104,8 @@ WSYS_WindowX11::WSYS_WindowX11(WSYS_SystemX11 *system, const char *title, int32_
     size->flags = PPosition | USPosition | PMinSize;
     size->x = left;
     size->y = top;
-    size->min_width = 320;
-    size->min_height = 240;
+    size->min_width = MIN_CLIENT_WIDTH;
+    size->min_height = MIN_CLIENT_HEIGHT;
     XSetWMNormalHints(d, m_window, size);
     XFree(size);
   }
@@ -489,6 +493,18 @@ void WSYS_WindowX11::configured(bool &resized, bool &moved)
 {
   WSYS_Rect client;
   clientBounds(client);
+  if ((client.width() < MIN_CLIENT_WIDTH || client.height() < MIN_CLIENT_HEIGHT) && !managed()) {
+    /* Only a window manager holds a window to its size hints; without one the window grows
+     * back itself, and the size below the minimum is never reported. */
+    XResizeWindow(m_display, m_window, uint32_t(std::max(client.width(), MIN_CLIENT_WIDTH)),
+                  uint32_t(std::max(client.height(), MIN_CLIENT_HEIGHT)));
+    XFlush(m_display);
+    resized = false;
+    moved = client.m_l != m_lastX || client.m_t != m_lastY;
+    m_lastX = client.m_l;
+    m_lastY = client.m_t;
+    return;
+  }
   resized = client.width() != m_lastW || client.height() != m_lastH;
   moved = client.m_l != m_lastX || client.m_t != m_lastY;
   m_lastX = client.m_l;

@@ -11,6 +11,141 @@
 #include <cmath>
 #include <cstring>
 
+/* STRING is ISO Latin-1: each byte is the code point of its character. Takes data. */
+static char *latin1_to_utf8(unsigned char *data, size_t length)
+{
+  size_t high = 0;
+  for (size_t i = 0; i < length; i++) {
+    high += data[i] >= 0x80;
+  }
+  if (high == 0) {
+    return reinterpret_cast<char *>(data);
+  }
+  auto *text = static_cast<unsigned char *>(MEM_alloc_block(length + high + 1, "WSYS property"));
+  if (text) {
+    unsigned char *out = text;
+    for (size_t i = 0; i < length; i++) {
+      if (data[i] >= 0x80) {
+        *out++ = static_cast<unsigned char>(0xc0 | (data[i] >> 6));
+        *out++ = static_cast<unsigned char>(0x80 | (data[i] & 0x3f));
+      } else {
+        *out++ = data[i];
+      }
+    }
+    *out = 0;
+  }
+  MEM_free_block(data);
+  return reinterpret_cast<char *>(text);
+}
+
+/* Bytes of a whole UTF-8 character starting at p (RFC 3629: no overlong form, surrogate or
+ * code point past U+10FFFF), 0 when none starts there. */
+static size_t utf8_char_length(const unsigned char *p, const unsigned char *end)
+{
+  if (p[0] < 0x80) {
+    return 1;
+  }
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xbf;
+  if (p[0] >= 0xc2 && p[0] <= 0xdf) {
+    n = 2;
+  } else if (p[0] >= 0xe0 && p[0] <= 0xef) {
+    n = 3;
+    lo = p[0] == 0xe0 ? 0xa0 : 0x80;
+    hi = p[0] == 0xed ? 0x9f : 0xbf;
+  } else if (p[0] >= 0xf0 && p[0] <= 0xf4) {
+    n = 4;
+    lo = p[0] == 0xf0 ? 0x90 : 0x80;
+    hi = p[0] == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (size_t(end - p) < n || p[1] < lo || p[1] > hi) {
+    return 0;
+  }
+  for (size_t i = 2; i < n; i++) {
+    if ((p[i] & 0xc0) != 0x80) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+/* The text with every byte that starts no whole character replaced by U+FFFD; an owner's
+ * broken UTF8_STRING would otherwise reach the text fields and, through them, scripts that
+ * cannot decode it. Takes data. */
+static char *utf8_repaired(unsigned char *data, size_t length)
+{
+  const unsigned char *end = data + length;
+  size_t broken = 0;
+  for (const unsigned char *p = data; p < end;) {
+    const size_t n = utf8_char_length(p, end);
+    broken += n == 0;
+    p += n ? n : 1;
+  }
+  if (broken == 0) {
+    return reinterpret_cast<char *>(data);
+  }
+  auto *text = static_cast<unsigned char *>(
+      MEM_alloc_block(length + 2 * broken + 1, "WSYS property"));
+  if (text) {
+    unsigned char *out = text;
+    for (const unsigned char *p = data; p < end;) {
+      const size_t n = utf8_char_length(p, end);
+      if (n == 0) {
+        *out++ = 0xef;
+        *out++ = 0xbf;
+        *out++ = 0xbd;
+        p++;
+        continue;
+      }
+      std::memcpy(out, p, n);
+      out += n;
+      p += n;
+    }
+    *out = 0;
+  }
+  MEM_free_block(data);
+  return reinterpret_cast<char *>(text);
+}
+
+/* For a requestor that asks for STRING: the characters beyond Latin-1 become '?', and so do
+ * bytes that are no UTF-8. */
+static std::string utf8_to_latin1(const char *text)
+{
+  std::string out;
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  while (*p) {
+    if (*p < 0x80) {
+      out += char(*p++);
+      continue;
+    }
+    int extra = *p >= 0xf0 ? 3 : *p >= 0xe0 ? 2 : *p >= 0xc0 ? 1 : 0;
+    unsigned int code = *p & (0x3f >> extra);
+    p++;
+    bool whole = extra > 0;
+    for (; extra > 0; extra--, p++) {
+      if ((*p & 0xc0) != 0x80) {
+        whole = false;
+        break;
+      }
+      code = (code << 6) | (*p & 0x3f);
+    }
+    out += whole && code <= 0xff ? char(code) : '?';
+  }
+  return out;
+}
+
+char *wsys_x11_text_to_utf8(unsigned char *data, size_t length, bool latin1)
+{
+  return latin1 ? latin1_to_utf8(data, length) : utf8_repaired(data, length);
+}
+
+std::string wsys_x11_text_to_latin1(const char *text)
+{
+  return utf8_to_latin1(text);
+}
+
 size_t wsys_x11_text_from_keysym(unsigned long keysym, char out[5])
 {
   out[0] = '\0';

@@ -1,10 +1,12 @@
-/* The X11 system's translations that need no server: keys, dropped URI lists, tablet
- * valuators, frame-buffer weighting and mode rates. Shared by the X11 files and the tests. */
+/* The X11 system's translations that need no server: keys, selection text, dropped URI
+ * lists, tablet valuators, frame-buffer weighting and mode rates. Shared by the X11 files and
+ * the tests. */
 #pragma once
 
 #include "WSYS_Types.h"
 
 #include <cstddef>
+#include <string>
 
 /* Key code of a level-0 keysym; WSYS_KEY_UNKNOWN for keys without one. */
 int32_t wsys_x11_key_from_keysym(unsigned long keysym);
@@ -12,6 +14,15 @@ int32_t wsys_x11_key_from_keysym(unsigned long keysym);
 /* The UTF-8 text of the character keysym types, terminated, into out (5 bytes); its length,
  * 0 for keysyms of no printable character (controls, function keys). */
 size_t wsys_x11_text_from_keysym(unsigned long keysym, char out[5]);
+
+/* Text of a selection or drop as the program's UTF-8: latin1 for the STRING type (ISO
+ * Latin-1), else UTF-8 in which each byte that starts no whole character (RFC 3629) becomes
+ * U+FFFD. Takes data, a guarded block of length bytes and a terminator; returns a guarded
+ * block, null when out of memory. */
+char *wsys_x11_text_to_utf8(unsigned char *data, size_t length, bool latin1);
+/* The program's UTF-8 text for a requestor of STRING: '?' for each character beyond Latin-1
+ * and each byte that is no UTF-8. */
+std::string wsys_x11_text_to_latin1(const char *text);
 
 /* File names of a "text/uri-list" body: "file:" URIs only, percent-decoded; other schemes,
  * comments and undecodable names are skipped. Null when no name is left or out of memory;
