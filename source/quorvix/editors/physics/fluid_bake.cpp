@@ -84,7 +84,10 @@ void fluid_bake_job_start(void *data, std::atomic<short> *stop, std::atomic<shor
   job->do_update = do_update;
   QKE_globals_break_flag_set(0);
   lbxSimulate();
-  if (getLibraryState() < 0) {
+  /* The set-up goes on past its fatal errors (they leave the run state ready) but keeps their
+   * text: a run whose set-up failed, such as a control object that could not be sampled, baked
+   * less than it was asked to. */
+  if (getLibraryState() < 0 || getLibraryErrorString() != "[none]") {
     job->failed = 1;
     QVI_str_copy_bounded(job->error, getLibraryErrorString().c_str(), sizeof(job->error));
     std::fprintf(stderr, "fluid bake: %s\n", job->error);
