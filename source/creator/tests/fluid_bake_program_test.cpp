@@ -171,6 +171,32 @@ TEST_F(FluidBakeProgram, EndTimeBeforeStartTimeStillEndsTheBake)
   EXPECT_TRUE(std::filesystem::exists(out / "fluidsurface_final_0010.bobj.gz")) << r.err;
 }
 
+/* The stored folder cannot be written and neither can the default one next to the document (a
+ * file stands where its folder would go): the bake is refused instead of running without a
+ * file written. */
+TEST_F(FluidBakeProgram, NoWritableFolderCancelsTheBake)
+{
+  write_text_file(folder / "afile", "");
+  write_text_file(folder / "fluidsimdata", "");
+  write_dam(folder, folder / "afile" / "cache", "dam.quorv");
+  Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_text_file(folder / "bake.py",
+                  "import qpy\n"
+                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
+                  "try:\n"
+                  "    print('bake', qpy.ops.fluid.bake())\n"
+                  "except Exception as e:\n"
+                  "    print('refused:', e)\n");
+  r = run_quorvix({"-b", "dam.quorv", "-P", "bake.py"}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("refused: Error: Cannot write the fluid bake to \"" +
+                       (folder / "afile").string() + "/cache/\" nor to \"" + folder.string() +
+                       "/fluidsimdata/dam_OBCube_\"."),
+            std::string::npos)
+      << r.out << r.err;
+}
+
 TEST_F(FluidBakeProgram, TracerParticlesShowInAParticleObject)
 {
   const std::filesystem::path out = folder / "cache";

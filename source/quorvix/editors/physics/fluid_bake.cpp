@@ -386,9 +386,17 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
     return 0;
   }
   if (replaced) {
+    /* The solver says nothing of files it cannot open: a run into a folder that cannot be
+     * written either would end as a success that wrote nothing. */
     char test_file[QVI_PATH_MAX + 32];
     std::snprintf(test_file, sizeof(test_file), "%s%s", dir, TEST_FILE);
-    QVI_path_ensure_parent_dir(test_file);
+    if (!fluid_bake_dir_writable(test_file)) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                    "Cannot write the fluid bake to \"%s\" nor to \"%s\".",
+                                    fss->surfdataPath, dir);
+      fluid_bake_channels_free(&channels, &objects);
+      return 0;
+    }
   }
 
   wmWindowManager *wm = CTX_get_window_manager(C);
