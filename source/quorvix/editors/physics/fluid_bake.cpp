@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -349,6 +350,16 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
   }
   float dimensions[3];
   domain_bounds(domain, fss->bbStart, fss->bbSize, dimensions);
+  /* The solver takes a flat box and bakes it empty (or, for a point, a grid of its own). */
+  for (int c = 0; c < 3; c++) {
+    if (!(fss->bbSize[c] > 0.0f) || !std::isfinite(fss->bbSize[c])) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                    "The fluid domain \"%s\" has no volume: its mesh is flat or "
+                                    "a point, or too small for where it lies.",
+                                    domain->id.name + 2);
+      return 0;
+    }
+  }
   fss->lastgoodframe = -1;
   if (fss->previewresxyz > fss->resolutionxyz) {
     solver_message("fluidsimBake::warning - Preview (%d) >= Resolution (%d)... setting equal.\n",
