@@ -200,9 +200,16 @@ lbxVec3f LbmFsgrSolver::getVelocityAt(const lbxVec3f &pos)
   if (!lev.cells[lev.currentSet] || width <= 0) {
     return lbxVec3f(0.0f);
   }
+  const int size[3] = {lev.sizeX, lev.sizeY, lev.sizeZ};
   int centre[3];
   for (int k = 0; k < 3; k++) {
-    centre[k] = int((pos[k] - mGeoStart[k] - LbmFloat(0.5) * width) / width);
+    const LbmFloat at = (pos[k] - mGeoStart[k] - LbmFloat(0.5) * width) / width;
+    /* Two cells or more outside, no neighbour is in the grid; a far or non-finite position has
+     * no int cell index at all. */
+    if (!(at > LbmFloat(-2) && at < LbmFloat(size[k] + 1))) {
+      return lbxVec3f(0.0f);
+    }
+    centre[k] = int(at);
   }
   lbxVec3f sum(0.0f);
   int count = 0;

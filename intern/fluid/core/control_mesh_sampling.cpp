@@ -10,6 +10,8 @@
 #include "scene/sim_globals.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 bool ControlParticles::isInsideMesh(const lbxTree &tree, float x, float y, float z,
                                     float &r_distance)
@@ -99,6 +101,26 @@ int ControlParticles::initFromMVMCMesh(lbxGeometryObject *object)
     mCPSWidth = 0.1f;
   }
   const float w = mCPSWidth;
+  /* A lattice step lost in the rounding of far coordinates never ends a row, and a lattice
+   * beyond what an int counts never ends at all: such a mesh is refused. */
+  double samples = 1.0;
+  bool steps = true;
+  for (int a = 0; a < 3; a++) {
+    samples *= std::max(1.0, std::ceil((double(boxMax[a]) - double(boxMin[a])) / double(w)));
+    const float far = std::max(std::fabs(boxMin[a]), std::fabs(boxMax[a]));
+    steps = steps && far + w > far;
+  }
+  if (!steps || !(samples <= double(INT_MAX))) {
+    LBX_FATAL("ControlParticles::initFromMVMCMesh",
+              "Control object '" << object->getName() << "' is too large or too far out for "
+                                 << "its sampling width " << w << ", no control particles");
+    object->mGeoInitType = 0x1000000;
+    object->setObjectId(ownId);
+    delete tree;
+    delete scene;
+    delete globals;
+    return 0;
+  }
   lbxPointList points;
   if (tree) {
     float x = boxMin.x + 0.5f * w, y = boxMin.y + 0.5f * w, z = boxMin.z + 0.5f * w;

@@ -8,6 +8,7 @@
 #include "matrix4.h"
 #include "simulation_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -163,6 +164,14 @@ int lbxQuorvixDumper::renderScene()
       }
 
       const std::string file_name = file_base + ".bobj.gz";
+      /* The file is written all the same, but an unstable run must not pass for a good one. */
+      if (std::any_of(vertices.begin(), vertices.end(), [](const lbxVec3f &v) {
+            return !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+          }))
+      {
+        LBX_FATAL(FROM, "Surface '" << file_name << "' has vertices that are not numbers: the "
+                                    << "simulation became unstable");
+      }
       gzFile gz = gzopen(file_name.c_str(), "wb1");
       if (!gz) {
         LBX_MSG(FROM, DM_ERROR, 1, "Unable to open output '" << file_name << "' " << "\n");

@@ -2,6 +2,8 @@
 #include "lbm_cell_identifier.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -171,6 +173,16 @@ TEST_F(CellQueries, VelocityNextToOneFluidCell)
     EXPECT_NEAR(v.x, 0.0f, 1e-6f * scale);
   }
   EXPECT_EQ(solver->getVelocityAt(centre(7, 4, 4)), lbxVec3f(0.0f));
+
+  /* A surface vertex far out or not a number is no cell index: nothing is found there, while
+   * one just outside the grid still sees the cell at its wall. */
+  solver->initVelocityCell(0, 0, 4, 4, cCFFluid, 1.0f, 1.0f, lbxVec3f(0.0f, 0.02f, 0.0f));
+  EXPECT_NEAR(solver->getVelocityAt(centre(-1, 4, 4)).y, 0.02f * scale, 1e-5f * scale);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const lbxVec3f &far : {lbxVec3f(-1e30f, 4.0f, 4.0f), lbxVec3f(4.0f, 1e30f, 4.0f),
+                              lbxVec3f(-inf, 0.0f, 0.0f), lbxVec3f(std::nanf(""), 0.0f, 0.0f)}) {
+    EXPECT_EQ(solver->getVelocityAt(far), lbxVec3f(0.0f));
+  }
 }
 
 TEST(CellIdentifier, TextAndEquality)

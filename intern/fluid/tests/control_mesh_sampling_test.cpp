@@ -113,3 +113,34 @@ TEST(ControlMeshSampling, InvalidWidthAndNoTriangles)
   EXPECT_TRUE(empty.mTimeSlices.empty());
   EXPECT_EQ(none.mGeoInitType, FGI_FLUID);
 }
+
+/* A lattice no sampling ends: the mesh is refused with a fatal error instead of sampling for
+ * ever. */
+TEST(ControlMeshSampling, UnsampleableMeshIsRefused)
+{
+  struct Row {
+    const char *name;
+    lbxVec3f min, max;
+  };
+  const Row rows[] = {
+      {"huge", lbxVec3f(-1e30f), lbxVec3f(1e30f)},
+      {"step lost in rounding", lbxVec3f(1e8f), lbxVec3f(1e8f + 64.0f)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    FluidMessages messages(0);
+    setLibraryState(1);
+    ControlBox box;
+    box.boxMin = row.min;
+    box.boxMax = row.max;
+    ControlParticles cp;
+    cp.mCPSWidth = 0.1f;
+    EXPECT_EQ(cp.initFromMVMCMesh(&box), 0);
+    EXPECT_TRUE(cp.mTimeSlices.empty());
+    EXPECT_EQ(box.mGeoInitType, FGI_CONTROL);
+    EXPECT_EQ(getLibraryState(), -1);
+    EXPECT_NE(fatalText().find("Control object 'double' is too large or too far out"),
+              std::string::npos)
+        << fatalText();
+  }
+}

@@ -228,6 +228,22 @@ TEST_F(SurfaceFiles, SurfaceMatrix)
   }
 }
 
+/* Vertices that are not numbers (here from the surface matrix; in a bake from a lattice gone
+ * unstable) are still written, and the run fails instead of passing for a good one. */
+TEST_F(SurfaceFiles, NonNumberVerticesFailTheRun)
+{
+  const SurfaceFile plain = firstFrame(nullptr);
+  EXPECT_EQ(getLibraryState(), 2);
+  const float nan = std::nanf("");
+  const float broken[16] = {nan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const SurfaceFile written = firstFrame(broken);
+  EXPECT_EQ(written.vertices.size(), plain.vertices.size());
+  EXPECT_EQ(getLibraryState(), -1);
+  EXPECT_NE(getLibraryErrorString().find("_0000.bobj.gz' has vertices that are not numbers"),
+            std::string::npos)
+      << getLibraryErrorString();
+}
+
 TEST_F(SurfaceFiles, VelocitiesOnlyForTheFinalSurface)
 {
   /* water moving along +x under a matrix of scale 2: the velocities are looked up where the

@@ -171,6 +171,69 @@ TEST_F(FluidBakeProgram, EndTimeBeforeStartTimeStillEndsTheBake)
   EXPECT_TRUE(std::filesystem::exists(out / "fluidsurface_final_0010.bobj.gz")) << r.err;
 }
 
+/* The stored folder cannot be written and neither can the default one next to the document (a
+ * file stands where its folder would go): the bake is refused instead of running without a
+ * file written. */
+TEST_F(FluidBakeProgram, NoWritableFolderCancelsTheBake)
+{
+  write_text_file(folder / "afile", "");
+  write_text_file(folder / "fluidsimdata", "");
+  write_dam(folder, folder / "afile" / "cache", "dam.quorv");
+  Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_text_file(folder / "bake.py",
+                  "import qpy\n"
+                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
+                  "try:\n"
+                  "    print('bake', qpy.ops.fluid.bake())\n"
+                  "except Exception as e:\n"
+                  "    print('refused:', e)\n");
+  r = run_quorvix({"-b", "dam.quorv", "-P", "bake.py"}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("refused: Error: Cannot write the fluid bake to \"" +
+                       (folder / "afile").string() + "/cache/\" nor to \"" + folder.string() +
+                       "/fluidsimdata/dam_OBCube_\"."),
+            std::string::npos)
+      << r.out << r.err;
+}
+
+/* A domain without volume: the bake is refused instead of writing empty surfaces (a flat box)
+ * or water in a grid of the solver's own (a point). */
+TEST_F(FluidBakeProgram, DomainWithoutVolumeIsRefused)
+{
+  const struct {
+    const char *name, *vertices;
+  } cases[] = {{"flat", "[(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]"},
+               {"point", "[(0.5, 0.5, 0.5)] * 4"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".quorv";
+    write_dam(folder, folder / c.name, name,
+              "me = qpy.data.meshes.new('odd')\n"
+              "me.add_geometry(4, 0, 1)\n"
+              "for v, co in zip(me.verts, " + std::string(c.vertices) + "):\n"
+              "    v.co = co\n"
+              "me.faces[0].verts_raw = (0, 1, 2, 3)\n"
+              "me.update(calc_edges=True)\n"
+              "dom.data = me\n");
+    Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    write_text_file(folder / "bake.py",
+                    "import qpy\n"
+                    "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
+                    "try:\n"
+                    "    print('bake', qpy.ops.fluid.bake())\n"
+                    "except Exception as e:\n"
+                    "    print('refused:', e)\n");
+    r = run_quorvix({"-b", name, "-P", "bake.py"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("refused: Error: The fluid domain \"Cube\" has no volume"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / c.name / "fluidsurface_final_0000.bobj.gz"));
+  }
+}
+
 TEST_F(FluidBakeProgram, TracerParticlesShowInAParticleObject)
 {
   const std::filesystem::path out = folder / "cache";

@@ -152,6 +152,17 @@ TEST_F(FluidControlProgram, ControlCubeWithoutStrengthChangesNothing)
   EXPECT_GT(pulled[2], plain[2]) << plain[2] << " " << pulled[2];
 }
 
+/* A control cube sampling would never finish (its lattice at the default quality is far beyond
+ * any count): the bake ends, writes the water without control and says why. */
+TEST_F(FluidControlProgram, ControlObjectTooLargeToSampleIsReported)
+{
+  make_document("huge", 12, "cube.scale = (1e30, 1e30, 1e30)\n");
+  const Outcome r = bake("huge");
+  EXPECT_NE(r.err.find("fluid bake: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("' is too large or too far out"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(surface("huge", 10)));
+}
+
 TEST_F(FluidControlProgram, RawDebugDumpPerFrame)
 {
   make_document("dam", 16, "");

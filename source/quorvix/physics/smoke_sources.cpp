@@ -2,7 +2,9 @@
 #include "QKE_smoke_sources.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -207,7 +209,12 @@ static float side_length(const float a[3], const float b[3])
 static int side_divisions(const float a[3], const float b[3], float half)
 {
   const float len = side_length(a, b);
-  return len * len > half * half ? int(std::ceil(double(len) / double(half))) : 0;
+  if (!(len * len > half * half)) {
+    return 0;
+  }
+  /* A count beyond an int stands at INT_MAX: the sampling refuses such a triangle. */
+  const double count = std::ceil(double(len) / double(half));
+  return count < double(INT_MAX) ? int(count) : INT_MAX;
 }
 
 void smokeModifier_triangle_divisions(Object *ob, const MVert *verts, int /*numverts*/,
@@ -258,15 +265,22 @@ void smokeModifier_sample_collider(Object *ob, DerivedMesh *dm, SmokeCollSetting
   const int numtris = numfaces + quads;
   SmokeTriangleDivisions *divs = nullptr;
   smokeModifier_triangle_divisions(ob, verts, numverts, faces, numfaces, numtris, &divs, 0.02f);
-  size_t reserve = 0;
+  double total = double(numverts);
   for (int t = 0; divs && t < numtris; t++) {
-    reserve += size_t(divs[t].side1 + 1) * size_t(divs[t].side2 + 1) * size_t(divs[t].pad + 1);
+    total += (double(divs[t].side1) + 1.0) * (double(divs[t].side2) + 1.0) *
+             (double(divs[t].pad) + 1.0);
   }
-  float *points = MEM_calloc_array<float>((size_t(numverts) + reserve) * 3, "SmokeCollPoints");
-  if (!points || !divs) {
-    if (points) {
-      MEM_free_block(points);
-    }
+  /* The points are counted by an int; a collider of more (a huge one at this spacing) is left
+   * without points, and said so, rather than sampled into a wrapped size. */
+  const bool countable = total <= double(INT_MAX);
+  const size_t reserve = countable ? size_t(total) - size_t(numverts) : 0;
+  float *points = countable && divs ? MEM_calloc_array<float>(
+                                          (size_t(numverts) + reserve) * 3, "SmokeCollPoints") :
+                                      nullptr;
+  if (!points) {
+    std::fprintf(stderr, "smoke: collider \"%s\" not sampled: %.0f points %s\n",
+                 ob->id.name + 2, total,
+                 countable ? "do not fit in memory" : "are more than can be counted");
     if (divs) {
       MEM_free_block(divs);
     }

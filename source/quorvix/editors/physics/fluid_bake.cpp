@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,10 @@ void fluid_bake_job_start(void *data, std::atomic<short> *stop, std::atomic<shor
   job->do_update = do_update;
   QKE_globals_break_flag_set(0);
   lbxSimulate();
-  if (getLibraryState() < 0) {
+  /* The set-up goes on past its fatal errors (they leave the run state ready) but keeps their
+   * text: a run whose set-up failed, such as a control object that could not be sampled, baked
+   * less than it was asked to. */
+  if (getLibraryState() < 0 || getLibraryErrorString() != "[none]") {
     job->failed = 1;
     QVI_str_copy_bounded(job->error, getLibraryErrorString().c_str(), sizeof(job->error));
     std::fprintf(stderr, "fluid bake: %s\n", job->error);
@@ -346,6 +350,16 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
   }
   float dimensions[3];
   domain_bounds(domain, fss->bbStart, fss->bbSize, dimensions);
+  /* The solver takes a flat box and bakes it empty (or, for a point, a grid of its own). */
+  for (int c = 0; c < 3; c++) {
+    if (!(fss->bbSize[c] > 0.0f) || !std::isfinite(fss->bbSize[c])) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                    "The fluid domain \"%s\" has no volume: its mesh is flat or "
+                                    "a point, or too small for where it lies.",
+                                    domain->id.name + 2);
+      return 0;
+    }
+  }
   fss->lastgoodframe = -1;
   if (fss->previewresxyz > fss->resolutionxyz) {
     solver_message("fluidsimBake::warning - Preview (%d) >= Resolution (%d)... setting equal.\n",
@@ -383,9 +397,17 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
     return 0;
   }
   if (replaced) {
+    /* The solver says nothing of files it cannot open: a run into a folder that cannot be
+     * written either would end as a success that wrote nothing. */
     char test_file[QVI_PATH_MAX + 32];
     std::snprintf(test_file, sizeof(test_file), "%s%s", dir, TEST_FILE);
-    QVI_path_ensure_parent_dir(test_file);
+    if (!fluid_bake_dir_writable(test_file)) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                    "Cannot write the fluid bake to \"%s\" nor to \"%s\".",
+                                    fss->surfdataPath, dir);
+      fluid_bake_channels_free(&channels, &objects);
+      return 0;
+    }
   }
 
   wmWindowManager *wm = CTX_get_window_manager(C);

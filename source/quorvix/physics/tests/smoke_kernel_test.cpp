@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,37 @@ TEST(SmokeSources, TriangleDivisionsAndSurfaceSamples)
   EXPECT_NEAR(coll.points[3 * 4 + 2], 1.995f, 1e-6f);
   MEM_free_block(coll.points);
   dm->release(dm);
+}
+
+/* A collider whose samples no int counts (sides of 1000 give 10^10, of 1e30 a count beyond an
+ * int) keeps no points, instead of a wrapped size or an allocation of hundreds of gigabytes. */
+TEST(SmokeSources, ColliderTooLargeToSampleKeepsNoPoints)
+{
+  TestObject o;
+  const struct {
+    float side;
+    int divisions;
+  } cases[] = {{1000.0f, 100001}, {1e30f, INT_MAX}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.side);
+    const float a[3] = {0, 0, 0}, b[3] = {c.side, 0, 0}, cc[3] = {0, c.side, 0};
+    DerivedMesh *dm = triangle_mesh(a, b, cc);
+    SmokeTriangleDivisions *divs = nullptr;
+    smokeModifier_triangle_divisions(&o.ob, dm->vertArray(dm), 3, dm->faceArray(dm), 1, 1, &divs,
+                                     0.02f);
+    EXPECT_EQ(divs[0].side1, c.divisions);
+    EXPECT_EQ(divs[0].side2, c.divisions);
+    MEM_free_block(divs);
+    SmokeCollSettings coll = {};
+    testing::internal::CaptureStderr();
+    smokeModifier_sample_collider(&o.ob, dm, &coll);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(coll.points, nullptr);
+    EXPECT_EQ(coll.numpoints, 0);
+    EXPECT_NE(err.find("not sampled: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" points are more than can be counted\n"), std::string::npos) << err;
+    dm->release(dm);
+  }
 }
 
 /* ---- Kernel ---- */
