@@ -41,15 +41,22 @@ ROOTS = ["scenes", "objects", "meshes", "curves", "metaballs", "lattices", "arma
 SKIPPED_STRUCTS = {"Struct", "Property", "Function", "EnumPropertyItem", "ID", "Main",
                    "WindowManager", "Screen", "UserPreferences"}
 # Properties that swap what the sweep walks: changing them renames or removes the very data
-# the remaining cases are found by (a texture that takes nodes has no type of its own).
+# the remaining cases are found by (a texture that takes nodes has no type of its own; turning
+# collision off removes the collision modifier). An entry is a property or Struct.property.
 SKIPPED_PROPERTIES = {"name", "type", "library", "users", "data", "parent", "filepath",
-                      "filename", "use_nodes"}
+                      "filename", "use_nodes", "CollisionSettings.enabled"}
 # The quick subset: struct, then the properties of it swept (None: all); paths must hold the
-# last string. The curve object's location and the splines' switches have broken evaluation.
+# last string. The curve's and the lattice's places and the splines' switches have broken
+# evaluation.
 QUICK = [("ArrayModifier", None, ""), ("ScrewModifier", None, ""),
          ("Spline", {"cyclic_u", "cyclic_v", "order_u", "order_v"}, "D.curves['Surface']"),
-         ("Object", {"location"}, "D.objects['Curve']")]
-MAX_ITEMS = 2  # elements of a collection walked
+         ("Object", {"location"}, "D.objects['Curve']"),
+         ("Object", {"delta_location"}, "D.objects['Lattice']")]
+# Collections of elements (of which the first few stand for all) and their count walked; of
+# any other collection (modifiers, constraints, slots, strips, nodes) every item.
+ELEMENTS = {"verts", "edges", "faces", "points", "bezier_points", "particles", "elements",
+            "keyframe_points", "bones", "textboxes", "layers", "bases", "sequences_all"}
+MAX_ELEMENTS = 2
 
 
 def build_scene(qpy):
@@ -210,14 +217,17 @@ def walk(qpy, quick):
                     count = len(items)
                 except Exception:
                     continue
-                for i in range(min(count, MAX_ITEMS)):
+                if ident == "point_cache_list" and ident in path:
+                    continue  # the caches of one list again
+                for i in range(min(count, MAX_ELEMENTS) if ident in ELEMENTS else count):
                     try:
                         item = items[i]
                     except Exception:
                         continue
                     if item is not None and not isinstance(item, qpy.types.ID):
                         visit(item, "%s.%s[%d]" % (path, ident, i), depth + 1)
-            elif not p.is_readonly and ident not in SKIPPED_PROPERTIES:
+            elif not p.is_readonly and ident not in SKIPPED_PROPERTIES and \
+                    "%s.%s" % (struct, ident) not in SKIPPED_PROPERTIES:
                 if quick and not any(struct == q and (idents is None or ident in idents) and
                                      within in path for q, idents, within in QUICK):
                     continue
@@ -228,6 +238,9 @@ def walk(qpy, quick):
     for root in ROOTS:
         for block in getattr(D, root):
             visit(block, "D.%s[%r]" % (root, block.name), 0)
+    for scene in D.scenes:
+        if scene.nodetree is not None:  # the compositor's, a data block of the scene's own
+            visit(scene.nodetree, "D.scenes[%r].nodetree" % scene.name, 0)
     return found
 
 
@@ -273,6 +286,12 @@ def in_range(qpy, path, ident, value):
     return all(p.hard_min <= v <= p.hard_max for v in values)
 
 
+def in_text(qpy, path):
+    if not path.startswith("D.curves[") or ".splines[" not in path:
+        return False
+    return eval(path.split(".splines[")[0], {"D": qpy.data}).rna_type.identifier == "TextCurve"
+
+
 def in_program():
     import qpy
     argv = sys.argv[sys.argv.index("--") + 1:]
@@ -308,10 +327,11 @@ def in_program():
             scene.update()
             got = read(qpy, path, ident)
             if not in_range(qpy, path, ident, got):
-                # An index of an empty list reads -1, and a spline's order is clamped to
-                # its point count: values the definitions give below their ranges.
+                # An index of an empty list reads -1, a spline's order is clamped to its
+                # point count, and a text's splines are made again from its characters:
+                # values the definitions give below their ranges.
                 kind = "NOTE" if (plain(got) == -1 and ident.endswith("_index")) or \
-                    ident in ("order_u", "order_v") else "BAD"
+                    ident in ("order_u", "order_v") or in_text(qpy, path) else "BAD"
                 say(kind, n, path, ident, value, "read back out of range:", plain(got))
             if n % 7 == 0:
                 scene.set_frame(scene.frame_current + 1)
