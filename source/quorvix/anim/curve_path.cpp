@@ -17,6 +17,7 @@
 #include "key_types.h"
 #include "object_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -161,10 +162,22 @@ int QKE_curve_path_point_at(Object *ob, float t, float position[4], float direct
     return 0;
   }
   const int cyclic = bl->polyIndex >= 0;
-  const float s = float(path->point_count - 1) * t;
-  const float k = std::floor(s);
-  const float fraction = s - k;
   const int high = cyclic ? path->point_count - 2 : path->point_count - 1;
+  if (!std::isfinite(t)) {
+    return 0;
+  }
+  double s = double(path->point_count - 1) * double(t);
+  /* Far positions (a huge offset or time) are brought near the path before they become
+   * indices: a closed path repeats every high + 1 points, and past three points beyond an open
+   * path's ends every index is clamped to the end anyway. */
+  if (cyclic && high >= 0) {
+    s = std::fmod(s, double(high + 1));
+  }
+  else {
+    s = std::clamp(s, -3.0, double(high + 3));
+  }
+  const double k = std::floor(s);
+  const float fraction = float(s - k);
   const int ki = int(k);
 
   const int i1 = curve_path_index_wrap(0, high, ki, cyclic);

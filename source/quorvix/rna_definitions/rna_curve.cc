@@ -237,12 +237,23 @@ static void rna_Spline_material_index_range(PointerRNA *ptr, int *min, int *max)
   *max = cu ? cu->totcol - 1 : 0;
 }
 
+/* A cyclic NURBS spline has order - 1 knots more than an open one: its knot vector is made
+ * again (the evaluation reads all of them). */
 static void rna_Spline_cyclic_u_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
   Nurb *nu = static_cast<Nurb *>(ptr->data);
   if (nu->type == 1) {
     QKE_nurb_recalc_handles(nu);
   }
+  else {
+    makeknots(nu, 1);
+  }
+  rna_id_recalc_geometry(main, scene, ptr);
+}
+
+static void rna_Spline_cyclic_v_update(Main *main, Scene *scene, PointerRNA *ptr)
+{
+  makeknots(static_cast<Nurb *>(ptr->data), 2);
   rna_id_recalc_geometry(main, scene, ptr);
 }
 
@@ -617,7 +628,8 @@ static void rna_def_spline(QuorvixRNA *root)
   def_bit(srna, "endpoint_u", "flagu", 0x2, false, "Endpoint U", knots_u, 0);
   def_bit(srna, "endpoint_v", "flagv", 0x2, false, "Endpoint V", knots_v, 0);
   def_bit(srna, "cyclic_u", "flagu", 0x1, false, "Cyclic U", "rna_Spline_cyclic_u_update", 0);
-  def_bit(srna, "cyclic_v", "flagv", 0x1, false, "Cyclic V", geometry, 0);
+  def_bit(srna, "cyclic_v", "flagv", 0x1, false, "Cyclic V", "rna_Spline_cyclic_v_update",
+          0);
   def_bit(srna, "hide", "hide", 0x1, false, "Hide", geometry, 0);
   def_bit(srna, "smooth", "flag", 0x1, false, "Smooth", geometry, 0);
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -86,6 +87,45 @@ TEST(CurvePath, PolyPathHitsEndsAndClampsOutsideTheRange)
   expect_near3(c.at(1.0f).data(), last);
   expect_near3(c.at(-0.5f).data(), first.data());
   expect_near3(c.at(1.5f).data(), last);
+}
+
+/* Positions far off the path (an offset or a time at the end of its range) land on it; no
+ * position at all is no point. */
+TEST(CurvePath, FarAndNonFinitePositions)
+{
+  PathCurve open(0, 3, 1, false);
+  open.bevel({{{0, 0, 0}}, {{1, 0, 0}}, {{1, 2, 0}}}, false);
+  QKE_curve_path_build(&open.ob);
+  ASSERT_NE(open.cu->path, nullptr);
+  const float first[3] = {0, 0, 0}, last[3] = {1, 2, 0};
+  for (float t : {-FLT_MAX, -1e30f, -3e9f}) {
+    expect_near3(open.at(t).data(), first);
+  }
+  for (float t : {3e9f, 1e30f, FLT_MAX}) {
+    expect_near3(open.at(t).data(), last);
+  }
+
+  PathCurve closed(0, 4, 1, true);
+  closed.bevel(unit_square, true);
+  QKE_curve_path_build(&closed.ob);
+  ASSERT_NE(closed.cu->path, nullptr);
+  for (float t : {-FLT_MAX, -1e30f, 3e9f, 1e30f, FLT_MAX}) {
+    SCOPED_TRACE(t);
+    const auto loc = closed.at(t);
+    for (int k = 0; k < 2; k++) {
+      EXPECT_GE(loc[k], -1e-5f);
+      EXPECT_LE(loc[k], 1.0f + 1e-5f);
+    }
+  }
+  expect_near3(closed.at(4.0e6f + 0.25f).data(), closed.at(0.25f).data());
+
+  float loc[4] = {9, 9, 9, 9}, dir[3] = {9, 9, 9};
+  for (PathCurve *c : {&open, &closed}) {
+    for (float t : {NAN, INFINITY, -INFINITY}) {
+      EXPECT_EQ(QKE_curve_path_point_at(&c->ob, t, loc, dir, nullptr, nullptr, nullptr), 0);
+    }
+  }
+  EXPECT_EQ(loc[0], 9.0f);
 }
 
 TEST(CurvePath, InterpolatesTiltRadiusWeightAndRotation)

@@ -278,9 +278,18 @@ static void axis_weights(float p, float start, float step, int points, int type,
                          float weights[4])
 {
   if (points > 1 && step != 0.0f) {
-    const float s = (p - start) / step;
+    float s = (p - start) / step;
+    if (std::isnan(s)) {
+      /* No place in the lattice (an object at the end of its range): the point stays. */
+      *index = 0;
+      weights[0] = weights[1] = weights[2] = weights[3] = 0.0f;
+      return;
+    }
+    /* Two steps outside the hull every weight falls on its end points; an infinite position
+     * is brought there too, so that its fraction is a number. */
+    s = std::clamp(s, -2.0f, float(points + 1));
     const float i = std::floor(s);
-    *index = int(std::clamp(i, -1.0e6f, 1.0e6f));
+    *index = int(i);
     QKE_key_interp_weights(s - i, weights, type);
   }
   else {

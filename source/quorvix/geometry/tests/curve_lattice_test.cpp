@@ -88,6 +88,26 @@ TEST_F(LatticeTest, RestLatticeLeavesPointsAndMovedCornerPulls)
   EXPECT_NEAR(far[0][0], 6.0f, 1e-4f);
 }
 
+/* A point with no place in the lattice (inf or NaN from an object at the end of its range)
+ * keeps its other coordinates finite, each axis on its own. */
+TEST_F(LatticeTest, NonFinitePointsLeaveTheOtherAxesAlone)
+{
+  Object *small = lattice_object(2, 2, 2);
+  Lattice *lt = lattice(small);
+  lt->typeu = lt->typev = lt->typew = 0;
+  point(lt, 1, 1, 1).vec[1] += 1.0f;
+  const float cases[][3] = {
+      {INFINITY, 0.0f, 0.0f}, {-INFINITY, 0.0f, 0.0f}, {NAN, 0.0f, 0.0f}, {1e30f, 0.0f, 0.0f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c[0]);
+    float co[1][3] = {{c[0], c[1], c[2]}};
+    QKE_lattice_deform_verts(small, nullptr, nullptr, co, 1, nullptr);
+    EXPECT_TRUE(std::isfinite(co[0][1]));
+    EXPECT_TRUE(std::isfinite(co[0][2]));
+    EXPECT_EQ(std::isnan(co[0][0]), std::isnan(c[0]));
+  }
+}
+
 TEST_F(LatticeTest, ResizeWithObjectFollowsTheOldDeformation)
 {
   Object *ltob = lattice_object(2, 2, 2);

@@ -15,6 +15,8 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -175,7 +177,8 @@ void QKE_object_extent_set(Object *ob, const float value[3])
   qke_boundbox_extent(bb, extent);
   for (int i = 0; i < 3; i++) {
     if (extent[i] > 0.0f) {
-      ob->size[i] = value[i] / extent[i];
+      /* Over an axis shorter than 1 the largest dimensions would make an infinite size. */
+      ob->size[i] = std::clamp(value[i] / extent[i], -FLT_MAX, FLT_MAX);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -80,6 +81,20 @@ TEST_F(BoundsTest, ExtentScalesByTheWorldMatrix)
   EXPECT_EQ(extent[0] + extent[1] + extent[2], 0.0f);
   QKE_object_extent_set(empty, wanted);
   EXPECT_EQ(empty->size[1], 1.0f);
+}
+
+/* Dimensions at the end of their range over an axis shorter than 1 give the largest size, not
+ * an infinite one (whose world matrix would hold NaN). */
+TEST_F(BoundsTest, ExtentAtTheEndOfTheRangeKeepsTheSizeFinite)
+{
+  const float min[3] = {0.0f, 0.0f, 0.0f};
+  const float max[3] = {0.5f, 2.0f, 0.25f};
+  Object *ob = boxed(min, max);
+  const float wanted[3] = {FLT_MAX, -FLT_MAX, 1e38f};
+  QKE_object_extent_set(ob, wanted);
+  EXPECT_EQ(ob->size[0], FLT_MAX);
+  EXPECT_FLOAT_EQ(ob->size[1], -FLT_MAX / 2.0f);
+  EXPECT_EQ(ob->size[2], FLT_MAX);
 }
 
 TEST_F(BoundsTest, BoxFlagNeedsABox)

@@ -243,6 +243,35 @@ TEST_F(RNACurveTest, SplineSettings)
   EXPECT_FLOAT_EQ(nu->bp[1].weight, 100.0f);
 }
 
+/* A cyclic spline has more knots than an open one: toggling it through the data API makes the
+ * knot vector anew, long enough for what the evaluation reads. */
+TEST_F(RNACurveTest, CyclicTogglesRemakeTheKnots)
+{
+  Nurb *nu = add_spline(&cu->nurb, 4, 4, 4);
+  makeknots(nu, 1);
+  makeknots(nu, 2);
+  PointerRNA ptr = spline_ptr(nu);
+  struct Case {
+    const char *property;
+    float **knots;
+    int (*count)(const Nurb *);
+  };
+  const Case cases[] = {
+      {"cyclic_u", &nu->knotsu, [](const Nurb *n) { return int(KNOTSU(n)); }},
+      {"cyclic_v", &nu->knotsv, [](const Nurb *n) { return int(KNOTSV(n)); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.property);
+    PropertyRNA *prop = RNA_struct_lookup_property(&ptr, c.property);
+    for (bool on : {true, false}) {
+      RNA_property_boolean_write(&ptr, prop, on);
+      RNA_property_update_with_main(QKE_globals.main, nullptr, &ptr, prop);
+      ASSERT_NE(*c.knots, nullptr);
+      EXPECT_GE(MEM_block_length(*c.knots), sizeof(float) * size_t(c.count(nu))) << on;
+    }
+  }
+}
+
 TEST_F(RNACurveTest, BezierKeyListsOneItemPerTriple)
 {
   add_spline(&cu->nurb, 1, 2, 1);
