@@ -454,8 +454,13 @@ DerivedMesh *QKE_multires_make_result(MultiresModifierData *mmd, int local, Deri
     return dm;
   }
   DerivedMesh *result = QKE_multires_make_subsurf_dm(ob, dm, lvl, mmd->simple, mmd->flags & 1);
+  /* A local result's settings are the caller's temporary: the error is the object's modifier's. */
+  MultiresModifierData *reported = local ? nullptr : mmd;
   CCGDerivedMesh *ccgdm = as_ccgdm(result);
   if (!ccgdm) {
+    if (!result) {
+      report_out_of_memory(ob, reported, "the subdivision, the mesh is passed on undivided");
+    }
     return result ? result : dm;
   }
   if (!local) {
@@ -472,7 +477,7 @@ DerivedMesh *QKE_multires_make_result(MultiresModifierData *mmd, int local, Deri
   }
   if (!applied) {
     /* Undisplaced or half-stitched grids would pass for the sculpted shape. */
-    report_out_of_memory(ob, mmd,
+    report_out_of_memory(ob, reported,
                          "displacing the subdivided grids, the mesh is passed on undivided");
     result->release(result);
     return dm;

@@ -338,6 +338,18 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
            ccgdm->multires.modified = 1;
          },
          [&] { result->release(result); }},
+        {"subdividing for the modifier's result",
+         [&] {
+           mmd.lvl = 2;
+           cddm = CDDM_from_mesh(me, ob);
+         },
+         [&] {
+           result = QKE_multires_make_result(&mmd, 0, cddm, ob, 0, 0);
+           if (result != cddm) {
+             fprintf(stderr, "a subdivided result was made\n");
+             result->release(result);
+           }
+         }},
     };
     int failures = 0;
     for (const Case &c : cases) {
