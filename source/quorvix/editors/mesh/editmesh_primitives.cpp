@@ -226,8 +226,8 @@ class SelectionCleared
 {
 public:
   explicit SelectionCleared(EditMesh *em)
-      : em_(em), history_(em->selected), totvertsel_(em->totvertsel),
-        totedgesel_(em->totedgesel), totfacesel_(em->totfacesel)
+      : em_(em), history_(em->selected), totvertsel_(em->totvertsel), totedgesel_(em->totedgesel),
+        totfacesel_(em->totfacesel)
   {
     count_ = size_t(std::max(em->totvert, 0)) + size_t(std::max(em->totedge, 0)) +
              size_t(std::max(em->totface, 0));
