@@ -68,10 +68,17 @@ static void mem_free_if(void *p)
 
 static const char *object_name(const Object *ob) { return ob ? ob->id.name + 2 : ""; }
 
-/* One line on standard error: what could not be done for want of memory, and what was kept. */
-static void report_out_of_memory(const Object *ob, const char *what)
+/* One line on standard error: what could not be done for want of memory, and what was kept; the
+ * same as the error of the modifier (mmd, or the object's first multires), for its panel. */
+static void report_out_of_memory(Object *ob, MultiresModifierData *mmd, const char *what)
 {
   fprintf(stderr, "multires: object \"%s\": out of memory for %s\n", object_name(ob), what);
+  if (!mmd && ob) {
+    mmd = QKE_multires_modifier_of(ob);
+  }
+  if (mmd) {
+    QKE_modifier_set_error(&mmd->modifier, "Out of memory for %s", what);
+  }
 }
 
 MultiresModifierData *QKE_multires_modifier_of(Object *ob)
@@ -153,7 +160,8 @@ void QKE_multires_stitch_grids(Object *ob)
   int count = 0;
   QVI_pbvh_get_grid_updates(ccgdm->pbvh, 0, &faces, &count);
   if (count && CCG_stitch_faces(ccgdm->ss, 0, (CCGSubsurfFace **)faces, count) != 0) {
-    report_out_of_memory(ob, "stitching the sculpted grids, their shared points are as they were");
+    report_out_of_memory(ob, nullptr,
+                         "stitching the sculpted grids, their shared points are as they were");
   }
   mem_free_if(faces);
 }
@@ -446,8 +454,13 @@ DerivedMesh *QKE_multires_make_result(MultiresModifierData *mmd, int local, Deri
     return dm;
   }
   DerivedMesh *result = QKE_multires_make_subsurf_dm(ob, dm, lvl, mmd->simple, mmd->flags & 1);
+  /* A local result's settings are the caller's temporary: the error is the object's modifier's. */
+  MultiresModifierData *reported = local ? nullptr : mmd;
   CCGDerivedMesh *ccgdm = as_ccgdm(result);
   if (!ccgdm) {
+    if (!result) {
+      report_out_of_memory(ob, reported, "the subdivision, the mesh is passed on undivided");
+    }
     return result ? result : dm;
   }
   if (!local) {
@@ -464,7 +477,8 @@ DerivedMesh *QKE_multires_make_result(MultiresModifierData *mmd, int local, Deri
   }
   if (!applied) {
     /* Undisplaced or half-stitched grids would pass for the sculpted shape. */
-    report_out_of_memory(ob, "displacing the subdivided grids, the mesh is passed on undivided");
+    report_out_of_memory(ob, reported,
+                         "displacing the subdivided grids, the mesh is passed on undivided");
     result->release(result);
     return dm;
   }
@@ -524,7 +538,8 @@ static void multires_update(DerivedMesh *dm)
   }
   DerivedMesh *cddm = CDDM_from_mesh(me, nullptr);
   if (!cddm) {
-    report_out_of_memory(ob, "writing the sculpted grids back, the displacements are as they were");
+    report_out_of_memory(ob, mmd,
+                         "writing the sculpted grids back, the displacements are as they were");
     return;
   }
   bool written = false;
@@ -562,7 +577,8 @@ static void multires_update(DerivedMesh *dm)
   }
   cddm->release(cddm);
   if (!written) {
-    report_out_of_memory(ob, "writing the sculpted grids back, the displacements are as they were");
+    report_out_of_memory(ob, mmd,
+                         "writing the sculpted grids back, the displacements are as they were");
   }
 }
 
@@ -623,12 +639,13 @@ void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnl
       cddm->release(cddm);
     }
     if (!done) {
-      report_out_of_memory(ob, "adding a level, the levels and displacements are as they were");
+      report_out_of_memory(ob, mmd,
+                           "adding a level, the levels and displacements are as they were");
       return;
     }
   }
   else if (!QKE_multires_reallocate_displacements(me, mdisps, totlvl + 1)) {
-    report_out_of_memory(ob, "adding a level, the levels and displacements are as they were");
+    report_out_of_memory(ob, mmd, "adding a level, the levels and displacements are as they were");
     return;
   }
   QKE_multires_set_total_level(ob, mmd, totlvl + 1);
@@ -661,7 +678,7 @@ void QKE_multires_delete_higher_levels(MultiresModifierData *mmd, Object *ob, in
           mem_free_if(fresh[i]);
         }
         mem_free_if(fresh);
-        report_out_of_memory(ob, "removing the higher levels, they are kept");
+        report_out_of_memory(ob, mmd, "removing the higher levels, they are kept");
         return;
       }
       for (int i = 0; i < me->totface; i++) {
@@ -761,7 +778,7 @@ int QKE_multires_reshape_from_mesh(Object *ob, DerivedMesh *source)
     if (mvert) {
       if (!QKE_multires_positions_to_kernel(mrdm, mvert)) {
         /* Left unmodified, the release writes nothing back. */
-        report_out_of_memory(ob, "reshaping, the displacements are as they were");
+        report_out_of_memory(ob, nullptr, "reshaping, the displacements are as they were");
         mrdm->release(mrdm);
         return 0;
       }
@@ -796,7 +813,7 @@ int QKE_multires_reshape_from_deform(Object *ob, ModifierData *md)
   float(*cos)[3] = (float(*)[3])MEM_alloc_block(sizeof(float) * 3 * size_t(n > 0 ? n : 1),
                                                 "multiresReshape_deformVerts");
   if (!cos) {
-    report_out_of_memory(ob, "reshaping, the displacements are as they were");
+    report_out_of_memory(ob, nullptr, "reshaping, the displacements are as they were");
     mrdm->release(mrdm);
     return 0;
   }

@@ -130,8 +130,9 @@ extern ED_MeshObjectHooks ED_mesh_object_hooks;
  * vertices (grid: points along X, UV sphere: rings), seg: grid points along Y or UV sphere
  * segments, subdiv: ico sphere level, dia: radius or half size, depth: half height, ext: two
  * rings, fill: capped ends. Counts below the smallest that make a shape are raised to it. The
- * grid is built in object space; the rest are placed by mat. */
-void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
+ * grid is built in object space; the rest are placed by mat. False, with the mesh as it was, when
+ * obedit has no edit mesh or the primitive (an ico sphere's levels) does not fit in memory. */
+bool EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
                         int subdiv, float dia, float depth, int ext, int fill);
 /* What the operators take from the transform editor, which lies above this module; a null slot
  * adds nothing. Filled before the operator types are registered. */

@@ -29,6 +29,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -129,6 +130,24 @@ public:
                               SUBDIV_CORNER_PATH, SUBDIV_SELECT_ORIG);
   }
 
+  /* Short of memory: the primitive's elements go and the mesh's own come back as they were. */
+  void give_up()
+  {
+    em_edge_hash_drop(em_);
+    em_face_list_release_all(em_, &em_->faces);
+    em_edge_list_release_all(em_, &em_->edges);
+    em_vert_list_release_all(em_, &em_->verts);
+    em_->verts = verts_;
+    em_->edges = edges_;
+    em_->faces = faces_;
+    em_->totvert = totvert_;
+    em_->totedge = totedge_;
+    em_->totface = totface_;
+    em_->edge_hash = hash_;
+    em_->edge_hash_mask = hash_mask_;
+    em_->edge_hash_count = hash_count_;
+  }
+
   void put_back()
   {
     const int mode = em_->selectmode;
@@ -196,6 +215,89 @@ private:
     em_->edge_hash_count = hash_count_;
     for (auto *eed = first<EditMeshEdge>(em_->edges); eed; eed = eed->next) {
       em_edge_hash_add(em_, eed);
+    }
+  }
+};
+
+/* Clears the mesh's selection, so that the primitive alone ends up selected, keeping what it was
+ * (and the selection history) to be put back when the build runs short of memory; the walk that
+ * clears it keeps it. */
+class SelectionCleared
+{
+public:
+  explicit SelectionCleared(EditMesh *em)
+      : em_(em), history_(em->selected), totvertsel_(em->totvertsel), totedgesel_(em->totedgesel),
+        totfacesel_(em->totfacesel)
+  {
+    count_ = size_t(std::max(em->totvert, 0)) + size_t(std::max(em->totedge, 0)) +
+             size_t(std::max(em->totface, 0));
+    if (count_) {
+      bytes_ = static_cast<unsigned char *>(MEM_alloc_block(count_, "primitive kept selection"));
+      if (!bytes_) {
+        cleared_ = false;
+        return;
+      }
+    }
+    em->selected = ListBase{nullptr, nullptr};
+    em->totvertsel = em->totedgesel = em->totfacesel = 0;
+    size_t i = 0;
+    for_each_select([&](unsigned char &select) {
+      if (i < count_) {
+        bytes_[i++] = select;
+      }
+      select &= static_cast<unsigned char>(~EM_SELECT);
+    });
+  }
+  ~SelectionCleared()
+  {
+    if (cleared_) {
+      QVI_list_free_links(&history_);
+    }
+    if (bytes_) {
+      MEM_free_block(bytes_);
+    }
+  }
+  SelectionCleared(const SelectionCleared &) = delete;
+  SelectionCleared &operator=(const SelectionCleared &) = delete;
+
+  /* False when what the selection was could not be kept: the mesh is then untouched. */
+  bool cleared() const { return cleared_; }
+
+  /* For a mesh whose elements are the ones it had, in the same order. */
+  void put_back()
+  {
+    size_t i = 0;
+    for_each_select([&](unsigned char &select) {
+      if (i < count_) {
+        select = bytes_[i++];
+      }
+    });
+    QVI_list_free_links(&em_->selected);
+    em_->selected = history_;
+    history_ = ListBase{nullptr, nullptr};
+    em_->totvertsel = totvertsel_;
+    em_->totedgesel = totedgesel_;
+    em_->totfacesel = totfacesel_;
+  }
+
+private:
+  EditMesh *em_;
+  ListBase history_;
+  int totvertsel_, totedgesel_, totfacesel_;
+  unsigned char *bytes_ = nullptr;
+  size_t count_ = 0;
+  bool cleared_ = true;
+
+  template <typename Fn> void for_each_select(Fn &&fn)
+  {
+    for (auto *eve = first<EditMeshVert>(em_->verts); eve; eve = eve->next) {
+      fn(eve->select);
+    }
+    for (auto *eed = first<EditMeshEdge>(em_->edges); eed; eed = eed->next) {
+      fn(eed->select);
+    }
+    for (auto *efa = first<EditMeshFace>(em_->faces); efa; efa = efa->next) {
+      fn(efa->select);
     }
   }
 };
@@ -281,7 +383,7 @@ const short ico_faces[20][3] = {{1, 0, 2},  {1, 0, 5},  {2, 0, 3},  {3, 0, 4},  
                                 {10, 1, 6}, {6, 2, 7},  {7, 3, 8},  {8, 4, 9},  {9, 5, 10},
                                 {6, 10, 11}, {7, 6, 11}, {8, 7, 11}, {9, 8, 11}, {10, 9, 11}};
 
-void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int subdiv, float dia)
+bool build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int subdiv, float dia)
 {
   verts_clear_select(em);
   ExistingAside aside(em);
@@ -300,7 +402,11 @@ void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int s
     }
   }
   for (int i = 0; i < subdiv - 1; i++) {
-    aside.subdivide(obedit, PRIM_MARK, dia);
+    if (!aside.subdivide(obedit, PRIM_MARK, dia)) {
+      /* A sphere of fewer levels than asked for would pass for the one asked for. */
+      aside.give_up();
+      return false;
+    }
   }
   verts_transform_flagged(em, PRIM_MARK, mat);
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
@@ -309,14 +415,15 @@ void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int s
     }
   }
   aside.put_back();
+  return true;
 }
 
-void build_monkey(EditMesh *em, const float mat[4][4])
+bool build_monkey(EditMesh *em, const float mat[4][4])
 {
   const int offset = monkey_layout[0], nverts = monkey_layout[1], nfaces = monkey_layout[2];
   auto *table = MEM_calloc_array<EditMeshVert *>(size_t(2 * nverts), "tv");
   if (!table) {
-    return;
+    return false;
   }
   for (int i = 0; i < nverts; i++) {
     const signed char *v = monkey_verts[i];
@@ -349,10 +456,11 @@ void build_monkey(EditMesh *em, const float mat[4][4])
   MEM_free_block(table);
   verts_transform_flagged(em, EM_SELECT, mat);
   EM_normals_recompute(em);
+  return true;
 }
 
 /* Plane, cube, circle, tube and cone: one or two rings, centres, caps and sides. */
-void build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float dia, float depth,
+bool build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float dia, float depth,
                  int ext, int fill)
 {
   if (type != PRIM_CONE && !ext) {
@@ -361,7 +469,7 @@ void build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float d
   const int rings = ext ? 2 : 1;
   auto *ring = MEM_calloc_array<EditMeshVert *>(size_t(rings * tot), "primitive rings");
   if (!ring) {
-    return;
+    return false;
   }
   const float delta = 6.2831855f / float(tot);
   float phi = 0.7853982f;
@@ -428,6 +536,7 @@ void build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float d
     face_add(em, vtop, r0[0], r0[tot - 1], nullptr);
   }
   MEM_free_block(ring);
+  return true;
 }
 
 /* The smallest counts that make each shape (and keep 2 pi / tot and tot - 1 from dividing by
@@ -470,22 +579,30 @@ long long vertex_count(int type, int tot, int seg, int ext)
 
 } // namespace
 
-void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
+bool EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
                         int subdiv, float dia, float depth, int ext, int fill)
 {
   Mesh *me = obedit ? static_cast<Mesh *>(obedit->data) : nullptr;
   EditMesh *em = me ? me->edit_mesh : nullptr;
   if (!em) {
-    return;
+    return false;
   }
-  EM_flag_clear_all(em, EM_SELECT);
+  SelectionCleared selection(em);
+  if (!selection.cleared()) {
+    return false;
+  }
   counts_raise(type, &tot, &seg);
+  bool built = true;
   switch (type) {
     case PRIM_GRID: build_grid(obedit, em, tot, seg, dia); break;
     case PRIM_UVSPHERE: build_uv_sphere(obedit, em, mat, tot, seg, dia); break;
-    case PRIM_ICOSPHERE: build_ico_sphere(obedit, em, mat, subdiv, dia); break;
-    case PRIM_MONKEY: build_monkey(em, mat); break;
-    default: build_rings(em, type, mat, tot, dia, depth, ext, fill); break;
+    case PRIM_ICOSPHERE: built = build_ico_sphere(obedit, em, mat, subdiv, dia); break;
+    case PRIM_MONKEY: built = build_monkey(em, mat); break;
+    default: built = build_rings(em, type, mat, tot, dia, depth, ext, fill); break;
+  }
+  if (!built) {
+    selection.put_back();
+    return false;
   }
   /* The building marks are temporary: only the selection stays. */
   for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
@@ -499,6 +616,7 @@ void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot
   if (type != PRIM_PLANE && type != PRIM_MONKEY) {
     EM_normals_make_consistent(em, 0, 0);
   }
+  return true;
 }
 
 /* ---- Operators ---- */
@@ -560,9 +678,14 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   float mat[4][4];
   const float scale = h.primitive_matrix(C, loc, rot, mat);
   void *guard = EM_finite_guard_begin(me->edit_mesh);
-  EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale, depth * scale, ext, fill);
-  if (EM_finite_guard_end(guard, me->edit_mesh, op->reports, OPERATOR_FINISHED) !=
-      OPERATOR_FINISHED) {
+  const bool built = EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale,
+                                        depth * scale, ext, fill);
+  if (!built) {
+    QKE_report_list_add(op->reports, RPT_ERROR_OUT_OF_MEMORY,
+                        "Out of memory for the primitive, nothing was added");
+  }
+  if (EM_finite_guard_end(guard, me->edit_mesh, op->reports,
+                          built ? OPERATOR_FINISHED : OPERATOR_CANCELLED) != OPERATOR_FINISHED) {
     DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
     if (is_new) {
       /* Nothing of the refused object stays, and what was active is active again. */

@@ -303,9 +303,9 @@ TEST_F(MultiresTest, OlderWholeFaceGridsBecomeCornerGrids)
 }
 
 /* Short of memory, adding a level, removing the higher ones and writing sculpted grids back keep
- * the levels and the displacements as they were, and say so on standard error. In a child whose
- * address space is limited, with the heap's free blocks taken: the arrays of a grid of quads are
- * larger than the blocks left. */
+ * the levels and the displacements as they were, and say so on standard error and in the
+ * modifier's error text. In a child whose address space is limited, with the heap's free blocks
+ * taken: the arrays of a grid of quads are larger than the blocks left. */
 TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
 {
   make_grid_object(100);
@@ -338,6 +338,18 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
            ccgdm->multires.modified = 1;
          },
          [&] { result->release(result); }},
+        {"subdividing for the modifier's result",
+         [&] {
+           mmd.lvl = 2;
+           cddm = CDDM_from_mesh(me, ob);
+         },
+         [&] {
+           result = QKE_multires_make_result(&mmd, 0, cddm, ob, 0, 0);
+           if (result != cddm) {
+             fprintf(stderr, "a subdivided result was made\n");
+             result->release(result);
+           }
+         }},
     };
     int failures = 0;
     for (const Case &c : cases) {
@@ -360,13 +372,22 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
         cddm->release(cddm);
         cddm = nullptr;
       }
+      /* The modifier's panel shows its error text. */
+      const std::string error = mmd.modifier.error ? mmd.modifier.error : "";
+      if (mmd.modifier.error) {
+        MEM_free_block(mmd.modifier.error);
+        mmd.modifier.error = nullptr;
+      }
       mmd.lvl = 2;
       if (mmd.totlvl != 2 || all_displacements() != before || MEM_blocks_in_use() != blocks ||
-          told.find("multires: object \"Multires\": out of memory for ") == std::string::npos)
+          told.find("multires: object \"Multires\": out of memory for ") == std::string::npos ||
+          error.rfind("Out of memory for ", 0) != 0)
       {
-        fprintf(stderr, "%s: levels %d, displacements %s, %zu blocks more, told:\n%s\n", c.name,
-                mmd.totlvl, all_displacements() == before ? "kept" : "changed",
-                MEM_blocks_in_use() - blocks, told.c_str());
+        fprintf(stderr,
+                "%s: levels %d, displacements %s, %zu blocks more, modifier error \"%s\", "
+                "told:\n%s\n",
+                c.name, mmd.totlvl, all_displacements() == before ? "kept" : "changed",
+                MEM_blocks_in_use() - blocks, error.c_str(), told.c_str());
         failures++;
       }
     }

@@ -6,6 +6,7 @@
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "QKE_report.h"
+#include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "RNA_access.h"
@@ -15,8 +16,11 @@
 
 #include "userdef_types.h"
 
+#include "qv_test_address_space_limit.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <climits>
 #include <set>
@@ -498,6 +502,121 @@ TEST_F(Primitives, CountsBeyondTenMillionVerticesAreRefused)
         << last_report;
     EXPECT_EQ(scene->basact, before);
     EXPECT_EQ(scene->obedit, nullptr);
+  }
+}
+
+namespace
+{
+
+/* Everything of an edit mesh a refused add must leave as it was: each element's position or
+ * ends and its selection, in list order, and the selection counts. */
+std::vector<float> edit_mesh_state(EditMesh *em)
+{
+  std::vector<float> out = {float(em->totvertsel), float(em->totedgesel), float(em->totfacesel)};
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    out.insert(out.end(), {eve->co[0], eve->co[1], eve->co[2], float(eve->select)});
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    out.insert(out.end(), {eed->v1->co[0], eed->v2->co[0], float(eed->select)});
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    out.insert(out.end(), {efa->v1->co[1], efa->v3->co[1], float(efa->select)});
+  }
+  return out;
+}
+
+} // namespace
+
+/* Short of memory a primitive is refused with a report, and nothing is added: in edit mode the
+ * mesh keeps its elements, selection and edge table, in object mode no object stays. An ico
+ * sphere of six levels gets the records of its first levels but not the arrays of the last
+ * level's subdivision, a tube of 10000 sides not its table of ring vertices. In a child whose
+ * address space is limited, with the heap's free blocks taken but for some of 64 KB kept apart by
+ * blocks still held: records fit, no array larger than a block does. */
+TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
+{
+  const struct {
+    const char *idname, *count;
+    int value;
+  } cases[] = {
+      {"MESH_OT_primitive_ico_sphere_add", "subdivisions", 6},
+      {"MESH_OT_primitive_tube_add", "vertices", 10000},
+  };
+  for (const bool in_edit_mode : {false, true}) {
+    SCOPED_TRACE(in_edit_mode ? "edit mode" : "object mode");
+    if (in_edit_mode) {
+      EditMesh *em = edit({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+      EM_flag_clear_all(em, EM_SELECT);
+      first<EditMeshVert>(em->verts)->select = EM_SELECT;
+      EM_flush_select_from_verts(em);
+      EM_counts_update(em);
+    }
+    qv_test::run_with_limited_address_space("primitives", [&](const std::string &) {
+      EditMesh *em = in_edit_mode ? this->em() : nullptr;
+      const std::vector<float> before = em ? edit_mesh_state(em) : std::vector<float>{};
+      Base *active = scene->basact;
+      const int bases = QVI_list_count(&scene->base);
+      int failures = 0;
+      for (const auto &c : cases) {
+        constexpr int kept_apart = 256;
+        void *blocks[2 * kept_apart] = {};
+        /* The allocator's lines on the requests refused. */
+        testing::internal::CaptureStderr();
+        if (!qv_test::limit_address_space(size_t(4 * kept_apart) * 64 * 1024)) {
+          testing::internal::GetCapturedStderr();
+          fprintf(stderr, "the address space could not be limited\n");
+          return failures + 1;
+        }
+        int result = 0;
+        {
+          for (void *&block : blocks) {
+            block = malloc(64 * 1024);
+          }
+          const qv_test::HeapTaken taken;
+          for (int i = 0; i < 2 * kept_apart; i += 2) {
+            free(blocks[i]);
+          }
+          result = run(c.idname, [&](PointerRNA *ptr) { RNA_int_set(ptr, c.count, c.value); });
+          for (int i = 1; i < 2 * kept_apart; i += 2) {
+            free(blocks[i]);
+          }
+        }
+        qv_test::lift_address_space_limit();
+        testing::internal::GetCapturedStderr();
+        const int failures_before = failures;
+        if (!(result & OPERATOR_CANCELLED) ||
+            last_report != "Out of memory for the primitive, nothing was added")
+        {
+          fprintf(stderr, "result %d, report \"%s\"\n", result, last_report.c_str());
+          failures++;
+        }
+        if (em && (this->em() != em || edit_mesh_state(em) != before)) {
+          fprintf(stderr, "the edit mesh changed: %d vertices, %d selected\n", em->totvert,
+                  em->totvertsel);
+          failures++;
+        }
+        for (auto *eed = em ? first<EditMeshEdge>(em->edges) : nullptr; eed; eed = eed->next) {
+          if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+            fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+            failures++;
+            break;
+          }
+        }
+        if (!em && (scene->basact != active || QVI_list_count(&scene->base) != bases ||
+                    scene->obedit != nullptr))
+        {
+          fprintf(stderr, "an object stayed: %d bases, %d before\n",
+                  QVI_list_count(&scene->base), bases);
+          failures++;
+        }
+        if (failures != failures_before) {
+          fprintf(stderr, "  (%s, %s)\n", c.idname, in_edit_mode ? "edit mode" : "object mode");
+          /* What was added would be taken for the mesh of the next case. */
+          return failures;
+        }
+      }
+      return failures;
+    });
   }
 }
 
