@@ -229,10 +229,11 @@ static void qvo_restore_curve(FileData *fd, Main * /*main*/, ID *id)
   for (Nurb *nu = static_cast<Nurb *>(cu->nurb.first); nu; nu = nu->next) {
     qvo_restore_nurb(fd, cu, nu);
   }
-  cu->resolu = std::clamp<short>(cu->resolu, 1, 1024);
-  cu->resolv = std::clamp<short>(cu->resolv, 1, 1024);
-  cu->resolu_ren = std::clamp<short>(cu->resolu_ren, 0, 1024);
-  cu->resolv_ren = std::clamp<short>(cu->resolv_ren, 0, 1024);
+  /* Every resolution the data access layer writes into the short field reads back. */
+  cu->resolu = std::max<short>(cu->resolu, 1);
+  cu->resolv = std::max<short>(cu->resolv, 1);
+  cu->resolu_ren = std::max<short>(cu->resolu_ren, 0);
+  cu->resolv_ren = std::max<short>(cu->resolv_ren, 0);
   cu->bevresol = std::clamp<short>(cu->bevresol, 0, 32);
   cu->bev.first = cu->bev.last = nullptr;
   cu->disp.first = cu->disp.last = nullptr;

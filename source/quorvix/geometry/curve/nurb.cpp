@@ -921,9 +921,10 @@ void QKE_curve_key_tilts_apply(Curve * /*cu*/, ListBase *nurbs, const float *key
   }
 }
 
-/* Limits a stored curve must keep to be evaluated: resolutions run 1..1024, orders 1..points
- * (and at most 64 so the basis loops stay short). */
-constexpr int NURB_MAX_RESOLUTION = 1024;
+/* Limits a stored curve must keep to be evaluated: resolutions run 1 up to what the short
+ * field holds, as the data access layer writes them; orders 1..points (and at most 64 so the
+ * basis loops stay short). */
+constexpr int NURB_MAX_RESOLUTION = 32767;
 constexpr int NURB_MAX_ORDER = 64;
 
 static int clamp_short(short *value, short lo, short hi)

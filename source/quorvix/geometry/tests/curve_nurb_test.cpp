@@ -210,12 +210,12 @@ TEST(NurbValidate, StoredNurbsAreClampedAndShortKnotsRebuilt)
 {
   Nurb *nu = points_new(CU_NURBS, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, CU_NURB_ENDPOINT, 4);
   nu->resolu = 0;
-  nu->resolv = 30000;
+  nu->resolv = -30000;
   MEM_free_block(nu->knotsu);
   nu->knotsu = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * 2, "short knots"));
   EXPECT_EQ(QKE_nurb_validate_stored(nu), 1);
   EXPECT_EQ(nu->resolu, 1);
-  EXPECT_EQ(nu->resolv, 1024);
+  EXPECT_EQ(nu->resolv, 1);
   ASSERT_NE(nu->knotsu, nullptr);
   EXPECT_GE(MEM_block_length(nu->knotsu), sizeof(float) * size_t(KNOTSU(nu)));
   EXPECT_EQ(knots_of(nu->knotsu, 8), (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1}));

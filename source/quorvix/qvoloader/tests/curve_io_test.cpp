@@ -229,7 +229,7 @@ TEST_F(CurveDocument, TextFormatsFewerThanItsLengthAreWrittenAsStored)
   EXPECT_EQ(back->strinfo[2].mat_nr, 3);
 }
 
-TEST_F(CurveDocument, StoredValuesOutsideTheirRangesAreClamped)
+TEST_F(CurveDocument, StoredValuesOutsideTheirRangesAreClampedAndTheRestKept)
 {
   Curve *cu = add<Curve>(ID_CU, "Curve");
   cu->resolu = 0;
@@ -240,18 +240,20 @@ TEST_F(CurveDocument, StoredValuesOutsideTheirRangesAreClamped)
   nu->knotsu = nullptr;
   nu->orderu = 9; /* more than its points */
   nu->resolu = -3;
+  nu->resolv = 30000; /* as the data access layer may write it */
   QVI_list_push_back(&cu->nurb, nu);
 
   Main *read = round_trip();
   Curve *back = nth<Curve>(read, ID_CU);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->resolu, 1);
-  EXPECT_EQ(back->resolv, 1024);
+  EXPECT_EQ(back->resolv, 30000);
   EXPECT_EQ(back->bevresol, 32);
   const Nurb *b = static_cast<const Nurb *>(back->nurb.first);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->orderu, 4);
   EXPECT_EQ(b->resolu, 1);
+  EXPECT_EQ(b->resolv, 30000);
   ASSERT_NE(b->knotsu, nullptr); /* rebuilt for the clamped order */
   EXPECT_EQ(b->knotsu[KNOTSU(b) - 1], 1.0f);
 }
