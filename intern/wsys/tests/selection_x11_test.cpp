@@ -73,6 +73,32 @@ protected:
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  /* Text another program puts on the clipboard as target (null: xclip's own choice), as our
+   * clipboard read gives it back; the program's exit is checked too. */
+  void paste_from_xclip(const char *bytes, const char *target, std::string *text)
+  {
+    const std::string in = dir + "/wsys_xclip_in.txt";
+    FILE *f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(bytes, f);
+    std::fclose(f);
+    std::vector<const char *> args = {"-i", "-selection", "clipboard", "-quiet", "-loops", "1"};
+    if (target) {
+      args.insert(args.end(), {"-t", target});
+    }
+    const pid_t pid = run_xclip(args, in.c_str(), nullptr);
+    ASSERT_NE(pid, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    ASSERT_TRUE(pump([&] {
+      const Window owner = XGetSelectionOwner(display, clipboard);
+      return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+    }));
+    char *got = WSYS_api_clipboard_get(0);
+    ASSERT_NE(got, nullptr);
+    *text = got;
+    MEM_free_block(got);
+    EXPECT_EQ(finish(pid), 0);
+  }
   std::string dir;
 };
 
@@ -99,49 +125,18 @@ TEST_P(WSYS_X11Selection, OtherProgramsReadWhatWePut)
 
 TEST_P(WSYS_X11Selection, WeReadWhatOtherProgramsPut)
 {
-  const std::string in = dir + "/wsys_xclip_in.txt";
-  FILE *f = std::fopen(in.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("from another program", f);
-  std::fclose(f);
-  const pid_t pid =
-      run_xclip({"-i", "-selection", "clipboard", "-quiet", "-loops", "1"}, in.c_str(), nullptr);
-  ASSERT_NE(pid, 0);
-  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-  ASSERT_TRUE(pump([&] {
-    const Window owner = XGetSelectionOwner(display, clipboard);
-    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-  }));
-  char *text = WSYS_api_clipboard_get(0);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "from another program");
-  MEM_free_block(text);
-  EXPECT_EQ(finish(pid), 0);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(paste_from_xclip("from another program", nullptr, &text));
+  EXPECT_EQ(text, "from another program");
 }
 
 /* An owner offering only the STRING target gives Latin-1 bytes; they arrive as UTF-8, not as
  * bytes that are no text to the interface. */
 TEST_P(WSYS_X11Selection, LatinOneStringOfAnotherProgramArrivesAsUtf8)
 {
-  const std::string in = dir + "/wsys_xclip_latin1.txt";
-  FILE *f = std::fopen(in.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("caf\xe9 \xbd \xff", f);
-  std::fclose(f);
-  const pid_t pid = run_xclip({"-i", "-selection", "clipboard", "-t", "STRING", "-quiet",
-                               "-loops", "1"},
-                              in.c_str(), nullptr);
-  ASSERT_NE(pid, 0);
-  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-  ASSERT_TRUE(pump([&] {
-    const Window owner = XGetSelectionOwner(display, clipboard);
-    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-  }));
-  char *text = WSYS_api_clipboard_get(0);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "caf\xc3\xa9 \xc2\xbd \xc3\xbf");
-  MEM_free_block(text);
-  EXPECT_EQ(finish(pid), 0);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(paste_from_xclip("caf\xe9 \xbd \xff", "STRING", &text));
+  EXPECT_EQ(text, "caf\xc3\xa9 \xc2\xbd \xc3\xbf");
 }
 
 /* A program that asks for STRING gets Latin-1, with '?' for what Latin-1 lacks. */
@@ -161,27 +156,13 @@ TEST_P(WSYS_X11Selection, ProgramsAskingForStringGetLatinOne)
  * console and the text editor cannot hand such bytes to scripts. */
 TEST_P(WSYS_X11Selection, BrokenUtf8OfAnotherProgramArrivesRepaired)
 {
-  const std::string in = dir + "/wsys_xclip_broken.txt";
-  FILE *f = std::fopen(in.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("a\xff b\xc3( c\xe2\x28\xa1 d\xc0\xaf e\xed\xa0\x80 \xc3\xa9\xe2\x82\xac\xe2\x82", f);
-  std::fclose(f);
-  const pid_t pid = run_xclip({"-i", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet",
-                               "-loops", "1"},
-                              in.c_str(), nullptr);
-  ASSERT_NE(pid, 0);
-  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-  ASSERT_TRUE(pump([&] {
-    const Window owner = XGetSelectionOwner(display, clipboard);
-    return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-  }));
-  char *text = WSYS_api_clipboard_get(0);
-  ASSERT_NE(text, nullptr);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(paste_from_xclip(
+      "a\xff b\xc3( c\xe2\x28\xa1 d\xc0\xaf e\xed\xa0\x80 \xc3\xa9\xe2\x82\xac\xe2\x82",
+      "UTF8_STRING", &text));
   const std::string r = "\xef\xbf\xbd";
-  EXPECT_EQ(std::string(text), "a" + r + " b" + r + "( c" + r + "(" + r + " d" + r + r + " e" +
-                                   r + r + r + " \xc3\xa9\xe2\x82\xac" + r + r);
-  MEM_free_block(text);
-  EXPECT_EQ(finish(pid), 0);
+  EXPECT_EQ(text, "a" + r + " b" + r + "( c" + r + "(" + r + " d" + r + r + " e" + r + r + r +
+                      " \xc3\xa9\xe2\x82\xac" + r + r);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WSYS_X11Selection, testing::Values(false, true),

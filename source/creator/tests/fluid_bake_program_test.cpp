@@ -96,12 +96,19 @@ void write_dam(const std::filesystem::path &folder, const std::filesystem::path 
                       extra + "qpy.ops.wm.save_as_mainfile(path='" + name + "')\n");
 }
 
-Outcome bake(const std::filesystem::path &folder, const std::string &name)
+/* Bakes the document's domain; with refusals caught, a refused bake prints "refused: " and its
+ * message instead of failing the script. */
+Outcome bake(const std::filesystem::path &folder, const std::string &name,
+             bool refusals_caught = false)
 {
+  const std::string call = "print('bake', qpy.ops.fluid.bake())\n";
   write_text_file(folder / "bake.py",
                   "import qpy\n"
-                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
-                  "print('bake', qpy.ops.fluid.bake())\n");
+                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n" +
+                      (refusals_caught ? "try:\n    " + call +
+                                             "except Exception as e:\n"
+                                             "    print('refused:', e)\n"
+                                       : call));
   return run_quorvix({"-b", name, "-P", "bake.py"}, folder);
 }
 
@@ -181,14 +188,7 @@ TEST_F(FluidBakeProgram, NoWritableFolderCancelsTheBake)
   write_dam(folder, folder / "afile" / "cache", "dam.quorv");
   Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
   ASSERT_EQ(r.status, 0) << r.err;
-  write_text_file(folder / "bake.py",
-                  "import qpy\n"
-                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
-                  "try:\n"
-                  "    print('bake', qpy.ops.fluid.bake())\n"
-                  "except Exception as e:\n"
-                  "    print('refused:', e)\n");
-  r = run_quorvix({"-b", "dam.quorv", "-P", "bake.py"}, folder);
+  r = bake(folder, "dam.quorv", true);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("refused: Error: Cannot write the fluid bake to \"" +
                        (folder / "afile").string() + "/cache/\" nor to \"" + folder.string() +
@@ -218,14 +218,7 @@ TEST_F(FluidBakeProgram, DomainWithoutVolumeIsRefused)
               "dom.data = me\n");
     Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
     ASSERT_EQ(r.status, 0) << r.err;
-    write_text_file(folder / "bake.py",
-                    "import qpy\n"
-                    "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
-                    "try:\n"
-                    "    print('bake', qpy.ops.fluid.bake())\n"
-                    "except Exception as e:\n"
-                    "    print('refused:', e)\n");
-    r = run_quorvix({"-b", name, "-P", "bake.py"}, folder);
+    r = bake(folder, name, true);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("refused: Error: The fluid domain \"Cube\" has no volume"),
               std::string::npos)

@@ -393,30 +393,6 @@ def refused_plainly(text):
                                    "array length cannot be changed"))
 
 
-def run_in(folder, command, env, timeout):
-    """(status, stdout, stderr) of the command; status is "timeout" when it ran out of time."""
-    import subprocess
-    try:
-        run = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                             capture_output=True, timeout=timeout)
-        status, out, err = run.returncode, run.stdout, run.stderr
-    except subprocess.TimeoutExpired as e:
-        status, out, err = "timeout", e.stdout or b"", e.stderr or b""
-    return status, out.decode(errors="replace"), err.decode(errors="replace")
-
-
-def run_findings(status, out, err):
-    findings = []
-    if status != 0:
-        findings.append("signal %d" % -status if isinstance(status, int) and status < 0
-                        else "status %s" % status)
-    if "Error Totblock" in out + err:
-        findings.append("leaked blocks")
-    if "Sanitizer" in err or "runtime error:" in err:
-        findings.append("sanitizer report")
-    return findings
-
-
 def drive(program, outdir):
     import concurrent.futures
     import shutil
@@ -514,6 +490,8 @@ def drive(program, outdir):
 if "--" in sys.argv:
     in_program()
 elif __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from sweep_runs import run_findings, run_in  # noqa: E402
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     sys.exit(drive(sys.argv[1], sys.argv[2]))
