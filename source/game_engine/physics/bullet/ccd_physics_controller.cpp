@@ -185,7 +185,12 @@ bool CcdPhysicsController::CreateSoftbody()
     HullDesc hdsc(QF_TRIANGLES, unsigned(convexHull->getNumPoints()), convexHull->getPoints());
     hdsc.mMaxVertices = unsigned(convexHull->getNumPoints());
     hdsc.mNormalEpsilon = 0.001f;
-    hlib.CreateConvexHull(hdsc, hres);
+    /* Points of no volume (one place, a line, a plane, or too far apart for floats) give the
+     * library no hull; a soft body of no nodes has nothing to hold its pose or mass. */
+    if (hlib.CreateConvexHull(hdsc, hres) != QE_OK || hres.mNumOutputVertices == 0) {
+      hlib.ReleaseResult(hres);
+      return false;
+    }
     psb = new btSoftBody(&worldInfo, int(hres.mNumOutputVertices), &hres.m_OutputVertices[0], nullptr);
     for (unsigned i = 0; i < hres.mNumFaces; ++i) {
       const unsigned idx[3] = {hres.m_Indices[i * 3 + 0], hres.m_Indices[i * 3 + 1],
