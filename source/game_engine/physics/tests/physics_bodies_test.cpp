@@ -602,6 +602,44 @@ TEST(SoftBodies, AHullOfNoVolumeGivesARigidBody)
   }
 }
 
+/* A vertex near the largest float made the solver's squared distances infinite: a game's first
+ * step with such a soft body never ended. 1e18 still squares. */
+TEST(SoftBodies, AMeshOutOfTheSolversReachGivesARigidBody)
+{
+  struct Row {
+    const char *name;
+    float far;
+    bool soft;
+  };
+  const Row rows[] = {
+      {"within reach", 1e18f, true},
+      {"at the ends of the floats", 3.4e38f, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Env e;
+    MeshSource src({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {row.far, row.far, row.far}},
+                   {{0, 1, 2, 0}, {2, 3, 1, 0}}, {true, true});
+    CcdShapeDescription *d = new CcdShapeDescription();
+    ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, false));
+    CcdControllerSettings ci;
+    ci.m_shapeInfo = d;
+    ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
+    ASSERT_NE(ci.m_collisionShape, nullptr);
+    ci.m_MotionState = new DefaultMotionState();
+    ci.m_mass = 1.0f;
+    ci.m_bSoft = true;
+    ci.m_physicsEnv = &e.env;
+    e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+    d->Release();
+    CcdPhysicsController *body = e.ctrls.back().get();
+    EXPECT_EQ(body->GetSoftBody() != nullptr, row.soft);
+    EXPECT_NE(body->GetCollisionObject(), nullptr);
+    e.env.addPhysicsController(body);
+    e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
+  }
+}
+
 TEST(SoftBodies, MeshVerticesDrawTheirNearestNode)
 {
   Env e;
