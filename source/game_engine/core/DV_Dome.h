@@ -24,6 +24,8 @@ public:
   GUARDED_CLASS_ALLOC("DV_Dome")
 
   enum Mode { FISHEYE = 1, TRUNCATED_FRONT, TRUNCATED_REAR, ENVMAP, PANORAM_SPH };
+  /* The most subdivision steps of the face meshes, the top of the tesselation setting's range. */
+  static constexpr int MAX_SUBDIVISION_STEPS = 8;
 
   /* Every GL object is made here, in the current context; warp_text may be null. */
   DV_Dome(RAS_ICanvas *canvas, RAS_IRasterizer *rasterizer, RAS_IRenderTools *rendertools,
@@ -44,6 +46,7 @@ public:
   int GetImageSize() const { return m_imagesize; }
   int GetTextureCount() const { return m_numtextures; }
   short GetAngle() const { return m_angle; }
+  short GetResolution() const { return m_resolution; }
   bool WarpEnabled() const { return m_warp_enabled; }
   const MT_Mat3 &GetFaceRotation(int face) const { return m_locRot[face]; }
 

@@ -303,6 +303,15 @@ void DV_ConvertPhysicsObject(DV_GameObject *gameobj, RAS_MeshObject *meshobj, De
       new DV_BulletPhysicsController(ci, isbulletdyna, isbulletsensor, objprop->m_hasCompoundChildren);
   shapeInfo->Release();
   gameobj->SetPhysicsController(physicscontroller, isbulletdyna);
+  if (isbulletsoftbody && physicscontroller->GetSoftBody() == nullptr &&
+      (objprop->m_boundclass == DV_BOUND_MESH || objprop->m_boundclass == DV_BOUND_POLYTOPE))
+  {
+    const char *name = gameobj->ValueName().Text();
+    std::fprintf(stderr,
+                 "Physics: object \"%s\" has a mesh no soft body can be made of; it is a rigid "
+                 "body\n",
+                 name != nullptr ? name : "");
+  }
   if (!isbulletsensor && objprop->m_in_active_layer) {
     env->addPhysicsController(physicscontroller);
   }

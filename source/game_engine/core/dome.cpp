@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,7 +33,10 @@ void DV_Dome::ComputeSizes(int canvas_width, int canvas_height, int viewport_wid
                            float resolution_buffer, int &buffersize, int &imagesize)
 {
   const int side = canvas_width < canvas_height ? canvas_width : canvas_height;
-  buffersize = int(resolution_buffer * float(side));
+  /* Each face is drawn on the canvas and copied from it, so no more than the canvas holds;
+   * beyond it the size overflowed and the power of two below never ended. */
+  const float fraction = resolution_buffer > 0.0f ? std::min(resolution_buffer, 1.0f) : 0.0f;
+  buffersize = int(fraction * float(side));
   if (canvas_width != viewport_width) {
     buffersize--;
   }
@@ -51,6 +55,13 @@ DV_Dome::DV_Dome(RAS_ICanvas *canvas, RAS_IRasterizer *rasterizer, RAS_IRenderTo
 {
   if (m_mode > PANORAM_SPH) {
     m_mode = FISHEYE;
+  }
+  /* Every step has four times the triangles of the one before: a few more than the settings
+   * offer fill memory until the program is killed, and no canvas shows the difference. */
+  if (m_resolution > MAX_SUBDIVISION_STEPS) {
+    std::fprintf(stderr, "Dome: %d subdivision steps are more than %d; %d are used\n",
+                 int(m_resolution), MAX_SUBDIVISION_STEPS, MAX_SUBDIVISION_STEPS);
+    m_resolution = MAX_SUBDIVISION_STEPS;
   }
   if (warp_text != nullptr) {
     char *buffer = QKE_text_to_buffer(warp_text);

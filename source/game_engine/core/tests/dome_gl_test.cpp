@@ -1,5 +1,5 @@
 /* The dome renderer on the tests' X server: face counts and sizes by setting, the face
- * rotations, and a fisheye frame of the engine read back: the scene inside the circle, the
+ * rotations, the subdivision steps held to the settings' top, and a fisheye frame of the engine read back: the scene inside the circle, the
  * cleared colour in the corners. */
 #include "engine_gl_fixture.h"
 
@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -44,6 +46,11 @@ TEST(DomeSettings, BufferAndImageSizesFollowTheCanvas)
       {"800 x 600 at 0.5", 800, 600, 800, 0.5f, 300, 512},
       {"512 x 512: a power of two doubles", 512, 512, 512, 1.0f, 512, 1024},
       {"viewport narrower than the canvas", 800, 600, 700, 1.0f, 599, 1024},
+      {"above 1: no more than the canvas", 800, 600, 800, 2.5f, 600, 1024},
+      {"the field's top: no more than the canvas", 800, 600, 800, 3.0e38f, 600, 1024},
+      {"infinite", 800, 600, 800, INFINITY, 600, 1024},
+      {"below 0: nothing", 800, 600, 800, -1.0f, 0, 1},
+      {"not a number: nothing", 800, 600, 800, NAN, 0, 1},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -109,6 +116,31 @@ TEST_F(DomeInGL, TheDomeMakesItsFacesAndTexturesAtConstruction)
     EXPECT_EQ(dome->GetAngle(), row.angle_after);
     EXPECT_EQ(dome->GetBufferSize(), 64);
     EXPECT_EQ(dome->GetImageSize(), 128);
+  }
+}
+
+TEST_F(DomeInGL, SubdivisionStepsStopAtTheSettingsTop)
+{
+  struct Row {
+    const char *name;
+    short resolution, used;
+    bool told;
+  };
+  const Row rows[] = {
+      {"the settings' top", 8, 8, false},
+      {"one more", 9, 8, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStderr();
+    game->engine.EnableDome(row.resolution, 1, 180, 1.0f, 0, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(game->engine.GetDome(), nullptr);
+    EXPECT_EQ(game->engine.GetDome()->GetResolution(), row.used);
+    EXPECT_EQ(said.find("Dome: 9 subdivision steps are more than 8; 8 are used") !=
+                  std::string::npos,
+              row.told)
+        << said;
   }
 }
 

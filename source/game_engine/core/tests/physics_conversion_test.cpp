@@ -158,6 +158,23 @@ TEST_F(Conversion, NotFiniteMeshVerticesGiveNoBody)
   EXPECT_EQ(CcdShapeDescription::FindMesh(quad, nullptr, false), nullptr);
 }
 
+TEST_F(Conversion, ASoftBodyOfAMeshNoSolverHoldsIsARigidBodyAndSaysSo)
+{
+  RAS_MeshObject *quad = DocumentQuad();
+  for (float &c : static_cast<Mesh *>(quad->GetMesh())->mvert[2].co) {
+    c = 3.4e38f;
+  }
+  body.m_mass = 1.0;
+  objprop.m_softbody = true;
+  testing::internal::CaptureStderr();
+  DV_BulletPhysicsController *ctrl = convert(add("Far"), DV_BOUND_MESH, true, false, quad);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Physics: object \"Far\" has a mesh no soft body can be made of; it is a rigid body\n");
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_EQ(ctrl->GetSoftBody(), nullptr);
+  EXPECT_NE(ctrl->GetRigidBody(), nullptr);
+}
+
 TEST_F(Conversion, SetMassOnStaticBodyDoesNothing)
 {
   DV_BulletPhysicsController *fixed = convert(add("Fixed"), DV_BOUND_BOX, false);

@@ -17,6 +17,9 @@
 #include "BulletSoftBody/btSoftRigidDynamicsWorld.h"
 #include "LinearMath/btConvexHull.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace
 {
 
@@ -164,6 +167,20 @@ void CcdPhysicsController::CreateRigidbody()
   }
 }
 
+/* The soft-body solver squares the distances between nodes: nodes farther out than half the
+ * square root of the largest float make them infinite, and the step then never ends. */
+static bool nodes_within_reach(const btSoftBody &psb)
+{
+  const float reach = std::sqrt(FLT_MAX) / 2.0f;
+  for (int i = 0; i < psb.m_nodes.size(); i++) {
+    const btVector3 &x = psb.m_nodes[i].m_x;
+    if (!(std::fabs(x.x()) <= reach && std::fabs(x.y()) <= reach && std::fabs(x.z()) <= reach)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CcdPhysicsController::CreateSoftbody()
 {
   if (!m_cci.m_bSoft || m_collisionShape == nullptr || m_cci.m_physicsEnv == nullptr) {
@@ -185,7 +202,12 @@ bool CcdPhysicsController::CreateSoftbody()
     HullDesc hdsc(QF_TRIANGLES, unsigned(convexHull->getNumPoints()), convexHull->getPoints());
     hdsc.mMaxVertices = unsigned(convexHull->getNumPoints());
     hdsc.mNormalEpsilon = 0.001f;
-    hlib.CreateConvexHull(hdsc, hres);
+    /* Points of no volume (one place, a line, a plane, or too far apart for floats) give the
+     * library no hull; a soft body of no nodes has nothing to hold its pose or mass. */
+    if (hlib.CreateConvexHull(hdsc, hres) != QE_OK || hres.mNumOutputVertices == 0) {
+      hlib.ReleaseResult(hres);
+      return false;
+    }
     psb = new btSoftBody(&worldInfo, int(hres.mNumOutputVertices), &hres.m_OutputVertices[0], nullptr);
     for (unsigned i = 0; i < hres.mNumFaces; ++i) {
       const unsigned idx[3] = {hres.m_Indices[i * 3 + 0], hres.m_Indices[i * 3 + 1],
@@ -222,6 +244,10 @@ bool CcdPhysicsController::CreateSoftbody()
     for (int i = 0; i < psb->m_faces.size(); i++) {
       psb->m_faces[i].m_tag = reinterpret_cast<void *>(intptr_t(i + 1));
     }
+  }
+  if (!nodes_within_reach(*psb)) {
+    delete psb;
+    return false;
   }
   if (m_cci.m_margin > 0.0f) {
     psb->getCollisionShape()->setMargin(m_cci.m_margin);

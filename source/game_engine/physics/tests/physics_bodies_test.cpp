@@ -560,6 +560,86 @@ TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
   EXPECT_EQ(e.env.getDynamicsWorld()->getSoftBodyArray().size(), 1);
 }
 
+TEST(SoftBodies, AHullOfNoVolumeGivesARigidBody)
+{
+  struct Row {
+    const char *name;
+    std::vector<btVector3> points;
+  };
+  const float big = 3.4e38f;
+  const Row rows[] = {
+      {"one place", {btVector3(1, 1, 1), btVector3(1, 1, 1), btVector3(1, 1, 1)}},
+      {"on a line", {btVector3(0, 0, 0), btVector3(1, 0, 0), btVector3(2, 0, 0)}},
+      {"in a plane", {btVector3(0, 0, 0), btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(1, 1, 0)}},
+      {"at the ends of the floats",
+       {btVector3(-big, -big, 0), btVector3(big, -big, 0), btVector3(big, big, 0), btVector3(-big, big, big)}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Env e;
+    btConvexHullShape *hull = new btConvexHullShape();
+    for (const btVector3 &p : row.points) {
+      hull->addPoint(p, false);
+    }
+    hull->recalcLocalAabb();
+    CcdControllerSettings ci;
+    ci.m_collisionShape = hull;
+    ci.m_MotionState = new DefaultMotionState();
+    ci.m_mass = 1.0f;
+    ci.m_bSoft = true;
+    ci.m_physicsEnv = &e.env;
+    e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+    CcdPhysicsController *body = e.ctrls.back().get();
+    btSoftBody *soft = body->GetSoftBody();
+    if (soft != nullptr) {
+      EXPECT_GT(soft->m_nodes.size(), 0) << "a soft body needs nodes";
+    }
+    else {
+      EXPECT_NE(body->GetRigidBody(), nullptr);
+    }
+    e.env.addPhysicsController(body);
+    e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
+  }
+}
+
+/* A vertex near the largest float made the solver's squared distances infinite: a game's first
+ * step with such a soft body never ended. 1e18 still squares. */
+TEST(SoftBodies, AMeshOutOfTheSolversReachGivesARigidBody)
+{
+  struct Row {
+    const char *name;
+    float far;
+    bool soft;
+  };
+  const Row rows[] = {
+      {"within reach", 1e18f, true},
+      {"at the ends of the floats", 3.4e38f, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Env e;
+    MeshSource src({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {row.far, row.far, row.far}},
+                   {{0, 1, 2, 0}, {2, 3, 1, 0}}, {true, true});
+    CcdShapeDescription *d = new CcdShapeDescription();
+    ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, false));
+    CcdControllerSettings ci;
+    ci.m_shapeInfo = d;
+    ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
+    ASSERT_NE(ci.m_collisionShape, nullptr);
+    ci.m_MotionState = new DefaultMotionState();
+    ci.m_mass = 1.0f;
+    ci.m_bSoft = true;
+    ci.m_physicsEnv = &e.env;
+    e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+    d->Release();
+    CcdPhysicsController *body = e.ctrls.back().get();
+    EXPECT_EQ(body->GetSoftBody() != nullptr, row.soft);
+    EXPECT_NE(body->GetCollisionObject(), nullptr);
+    e.env.addPhysicsController(body);
+    e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
+  }
+}
+
 TEST(SoftBodies, MeshVerticesDrawTheirNearestNode)
 {
   Env e;

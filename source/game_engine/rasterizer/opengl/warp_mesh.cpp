@@ -138,6 +138,10 @@ std::vector<DV_WarpMesh::Cell> DV_WarpMesh::Cells() const
     std::fflush(stdout);
     return cells;
   }
+  /* No cell spans fewer than two columns; the polar wrap below divides by their count. */
+  if (columns < 2) {
+    return cells;
+  }
   for (int r = 0; r + 1 < rows; r++) {
     const int next = mode == POLAR ? (r + 1) % columns : r + 1;
     for (int c = 0; c + 1 < columns; c++) {

@@ -112,6 +112,7 @@ TEST(WarpMesh, UnsupportedModesAndThinGridsDrawNothing)
        "Dome Error: Warp Mode 3 unsupported. Try 1 for Polar Mesh or 2 for Fisheye.\n"},
       {"one row", 2, 3, 1, ""},
       {"one column", 1, 1, 3, ""},
+      {"no columns: polar rows wrap by the column count", 1, 0, 5, ""},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
