@@ -228,11 +228,14 @@ void composite_free_unread(bNodeTree *ntree)
   }
 }
 
-void composite_curves(bNodeTree *ntree, bool begin)
+/* Only the tree's own groups run (see the stack indices), so only they are looked into. */
+void composite_curves(bNodeTree *ntree, bool begin, bool top)
 {
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     if (node->type == NODE_GROUP && node->id) {
-      composite_curves(reinterpret_cast<bNodeTree *>(node->id), begin);
+      if (top) {
+        composite_curves(reinterpret_cast<bNodeTree *>(node->id), begin, false);
+      }
     }
     else if (node->storage && (node->type == CMP_NODE_CURVE_VEC ||
                                node->type == CMP_NODE_CURVE_RGB || node->type == CMP_NODE_TIME ||
@@ -262,7 +265,7 @@ void composite_begin(bNodeTree *ntree)
       }
     }
   }
-  composite_curves(ntree, true);
+  composite_curves(ntree, true, true);
 }
 
 void composite_end(bNodeTree *ntree)
@@ -284,7 +287,7 @@ void composite_end(bNodeTree *ntree)
       }
     }
   }
-  composite_curves(ntree, false);
+  composite_curves(ntree, false, true);
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     node->need_exec = 0;
   }
@@ -418,13 +421,9 @@ bool node_settings_animated(const bNodeTree *ntree, const bNode *node)
          node_curves_animate(&adt->drivers, prefix, node);
 }
 
-}  // namespace
-
-int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
+/* Only the tree's own groups run, so only they are looked into. */
+int tag_time_dependent(bNodeTree *ntree, bool top)
 {
-  if (!ntree) {
-    return 0;
-  }
   int tagged = 0;
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     bool tag = node->type == CMP_NODE_TIME || node->type == CMP_NODE_R_LAYERS ||
@@ -433,8 +432,8 @@ int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
       const Image *ima = reinterpret_cast<const Image *>(node->id);
       tag |= ima->source == IMA_SRC_SEQUENCE || ima->source == IMA_SRC_MOVIE;
     }
-    if (node->type == NODE_GROUP && node->id) {
-      tag |= QKE_node_tree_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)) != 0;
+    if (top && node->type == NODE_GROUP && node->id) {
+      tag |= tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id), false) != 0;
     }
     if (tag) {
       QKE_node_tag_changed(ntree, node);
@@ -442,6 +441,13 @@ int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
     }
   }
   return tagged;
+}
+
+}  // namespace
+
+int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
+{
+  return ntree ? tag_time_dependent(ntree, true) : 0;
 }
 
 void QKE_node_tree_tag_render(Scene *curscene)
