@@ -122,9 +122,10 @@ void QKE_node_tree_solve_order(bNodeTree *ntree)
   }
 }
 
+/* A node linked into itself shares its level with itself, so that cycle is named apart. */
 int QKE_node_link_is_valid(const bNodeLink *link)
 {
-  return link->fromnode->level >= link->tonode->level &&
+  return link->fromnode != link->tonode && link->fromnode->level >= link->tonode->level &&
          link->tonode->level != NODE_LEVEL_UNLINKED;
 }
 

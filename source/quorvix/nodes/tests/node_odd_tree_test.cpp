@@ -1,6 +1,8 @@
-/* Trees of odd shape run to the end: a group holding a group node of itself (as a stored file
- * or a script setting the group node's tree may leave it) in each kind of tree. */
+/* Trees of odd shape run to the end in each kind of tree: a group holding a group node of
+ * itself (as a stored file or a script setting the group node's tree may leave it), and a node
+ * linked into itself. */
 #include <cstring>
+#include <string>
 
 #include "RE_shading.h"
 #include "RE_texture.h"
@@ -86,5 +88,53 @@ TEST_F(OddTreeTest, GroupHoldingItselfRunsInEachKindOfTree)
                                nullptr);
       QKE_node_tree_end_exec(outer);
     }
+  }
+}
+
+TEST_F(OddTreeTest, NodeLinkedIntoItselfIsACycleAndDoesNotRun)
+{
+  /* a texture node feeding itself would call its own delegate without end */
+  const struct {
+    int kind, type, output;
+  } cases[] = {
+      {NTREE_SHADER, SH_NODE_MATH, SH_NODE_OUTPUT},
+      {NTREE_COMPOSIT, CMP_NODE_MATH, CMP_NODE_COMPOSITE},
+      {NTREE_TEXTURE, TEX_NODE_MATH, TEX_NODE_OUTPUT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    bNodeTree *t = tree(c.kind);
+    bNode *math = QKE_node_add(t, c.type, nullptr, nullptr);
+    bNode *output = QKE_node_add(t, c.output, nullptr, nullptr);
+    ASSERT_TRUE(math && output);
+    link(t, math, 0, output, 0);
+    bNodeLink *self = link(t, math, 0, math, 0);
+    QKE_node_tree_solve_order(t);
+    EXPECT_FALSE(QKE_node_link_is_valid(self));
+    if (c.kind == NTREE_COMPOSIT) {
+      RenderData rd = {};
+      rd.threads = 1;
+      rd.cfra = 1;
+      QKE_node_tag_changed(t, math);
+      testing::internal::CaptureStdout();
+      QKE_node_tree_composite_execute(t, &rd, 0);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find("Math skipped, cyclic dependency"),
+                std::string::npos);
+      continue;
+    }
+    QKE_node_tree_begin_exec(t);
+    EXPECT_EQ(math->need_exec, 0);
+    if (c.kind == NTREE_SHADER) {
+      ShadingPoint shi;
+      std::memset(&shi, 0, sizeof(shi));
+      ShadingOutput shr;
+      QKE_node_shader_execute(t, &shi, &shr);
+    }
+    else {
+      TextureSampleResult res = {};
+      float co[3] = {}, dx[3] = {}, dy[3] = {};
+      QKE_node_texture_execute(t, &res, co, dx, dy, 0, 0, nullptr, 0, 1, 0, nullptr, nullptr);
+    }
+    QKE_node_tree_end_exec(t);
   }
 }
