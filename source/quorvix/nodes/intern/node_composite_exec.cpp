@@ -8,6 +8,8 @@
 #include <string>
 #include <cstdio>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "MEM_guardedalloc.h"
 #include "QKE_colortools.h"
@@ -48,6 +50,9 @@ bool is_viewer(const bNode *node)
   return node->type == CMP_NODE_VIEWER || node->type == CMP_NODE_SPLITVIEWER;
 }
 
+/* Map Value makes a value when everything feeding it does. Walked on an explicit stack: Map
+ * Value nodes linked in a cycle (one into itself too) are no value, and a chain of any length
+ * is walked without deep recursion. */
 bool node_value_only(const bNode *node)
 {
   switch (node->type) {
@@ -55,19 +60,56 @@ bool node_value_only(const bNode *node)
     case CMP_NODE_VALUE:
     case CMP_NODE_RGB:
       return true;
-    case CMP_NODE_MAP_VALUE: {
-      if (!node->inputs.first) {
-        return false;
-      }
-      for (bNodeSocket *sock : node_list<bNodeSocket>(node->inputs)) {
-        if (sock->link && sock->link->fromnode && !node_value_only(sock->link->fromnode)) {
-          return false;
+    case CMP_NODE_MAP_VALUE:
+      break;
+    default:
+      return false;
+  }
+  struct Frame {
+    const bNode *node;
+    const bNodeSocket *sock;
+  };
+  std::vector<Frame> path;
+  std::unordered_set<const bNode *> on_path, values;
+  auto enter = [&](const bNode *map) {
+    if (!map->inputs.first) {
+      return false;
+    }
+    path.push_back({map, static_cast<const bNodeSocket *>(map->inputs.first)});
+    on_path.insert(map);
+    return true;
+  };
+  if (!enter(node)) {
+    return false;
+  }
+  while (!path.empty()) {
+    Frame &top = path.back();
+    if (!top.sock) {
+      values.insert(top.node);
+      on_path.erase(top.node);
+      path.pop_back();
+      continue;
+    }
+    const bNode *from = top.sock->link ? top.sock->link->fromnode : nullptr;
+    top.sock = top.sock->next;
+    if (!from || values.count(from)) {
+      continue;
+    }
+    switch (from->type) {
+      case CMP_NODE_TIME:
+      case CMP_NODE_VALUE:
+      case CMP_NODE_RGB:
+        continue;
+      case CMP_NODE_MAP_VALUE:
+        if (!on_path.count(from) && enter(from)) {
+          continue;
         }
-      }
-      return true;
+        return false;
+      default:
+        return false;
     }
   }
-  return false;
+  return true;
 }
 
 void node_run_exec(bNode *node, bNodeStack *stack, RenderData *rd)

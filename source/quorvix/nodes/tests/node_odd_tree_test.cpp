@@ -138,3 +138,32 @@ TEST_F(OddTreeTest, NodeLinkedIntoItselfIsACycleAndDoesNotRun)
     QKE_node_tree_end_exec(t);
   }
 }
+
+TEST_F(OddTreeTest, MapValueNodesInACycleEndTheirWalk)
+{
+  /* whether Map Value makes a value follows what feeds it; around a cycle (its one input taken
+   * by the cycle's link) that walk ends */
+  for (const int length : {1, 2, 3}) {
+    SCOPED_TRACE(length);
+    bNodeTree *t = tree(NTREE_COMPOSIT);
+    bNode *maps[3] = {};
+    for (int a = 0; a < length; a++) {
+      maps[a] = QKE_node_add(t, CMP_NODE_MAP_VALUE, nullptr, nullptr);
+      ASSERT_NE(maps[a], nullptr);
+    }
+    bNode *composite = QKE_node_add(t, CMP_NODE_COMPOSITE, nullptr, nullptr);
+    for (int a = 0; a < length; a++) {
+      link(t, maps[a], 0, maps[(a + 1) % length], 0);
+    }
+    link(t, maps[length - 1], 0, composite, 0);
+    QKE_node_tree_solve_order(t);
+    RenderData rd = {};
+    rd.threads = 2;
+    rd.cfra = 1;
+    for (bNode *node = static_cast<bNode *>(t->nodes.first); node; node = node->next) {
+      QKE_node_tag_changed(t, node);
+    }
+    QKE_node_tree_composite_execute(t, &rd, 0);
+    EXPECT_EQ(t->stack, nullptr); /* the run came to its end */
+  }
+}
