@@ -8,6 +8,8 @@
 #include <string>
 #include <cstdio>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "MEM_guardedalloc.h"
 #include "QKE_colortools.h"
@@ -48,6 +50,9 @@ bool is_viewer(const bNode *node)
   return node->type == CMP_NODE_VIEWER || node->type == CMP_NODE_SPLITVIEWER;
 }
 
+/* Map Value makes a value when everything feeding it does. Walked on an explicit stack: Map
+ * Value nodes linked in a cycle (one into itself too) are no value, and a chain of any length
+ * is walked without deep recursion. */
 bool node_value_only(const bNode *node)
 {
   switch (node->type) {
@@ -55,19 +60,56 @@ bool node_value_only(const bNode *node)
     case CMP_NODE_VALUE:
     case CMP_NODE_RGB:
       return true;
-    case CMP_NODE_MAP_VALUE: {
-      if (!node->inputs.first) {
-        return false;
-      }
-      for (bNodeSocket *sock : node_list<bNodeSocket>(node->inputs)) {
-        if (sock->link && sock->link->fromnode && !node_value_only(sock->link->fromnode)) {
-          return false;
+    case CMP_NODE_MAP_VALUE:
+      break;
+    default:
+      return false;
+  }
+  struct Frame {
+    const bNode *node;
+    const bNodeSocket *sock;
+  };
+  std::vector<Frame> path;
+  std::unordered_set<const bNode *> on_path, values;
+  auto enter = [&](const bNode *map) {
+    if (!map->inputs.first) {
+      return false;
+    }
+    path.push_back({map, static_cast<const bNodeSocket *>(map->inputs.first)});
+    on_path.insert(map);
+    return true;
+  };
+  if (!enter(node)) {
+    return false;
+  }
+  while (!path.empty()) {
+    Frame &top = path.back();
+    if (!top.sock) {
+      values.insert(top.node);
+      on_path.erase(top.node);
+      path.pop_back();
+      continue;
+    }
+    const bNode *from = top.sock->link ? top.sock->link->fromnode : nullptr;
+    top.sock = top.sock->next;
+    if (!from || values.count(from)) {
+      continue;
+    }
+    switch (from->type) {
+      case CMP_NODE_TIME:
+      case CMP_NODE_VALUE:
+      case CMP_NODE_RGB:
+        continue;
+      case CMP_NODE_MAP_VALUE:
+        if (!on_path.count(from) && enter(from)) {
+          continue;
         }
-      }
-      return true;
+        return false;
+      default:
+        return false;
     }
   }
-  return false;
+  return true;
 }
 
 void node_run_exec(bNode *node, bNodeStack *stack, RenderData *rd)
@@ -228,11 +270,14 @@ void composite_free_unread(bNodeTree *ntree)
   }
 }
 
-void composite_curves(bNodeTree *ntree, bool begin)
+/* Only the tree's own groups run (see the stack indices), so only they are looked into. */
+void composite_curves(bNodeTree *ntree, bool begin, bool top)
 {
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     if (node->type == NODE_GROUP && node->id) {
-      composite_curves(reinterpret_cast<bNodeTree *>(node->id), begin);
+      if (top) {
+        composite_curves(reinterpret_cast<bNodeTree *>(node->id), begin, false);
+      }
     }
     else if (node->storage && (node->type == CMP_NODE_CURVE_VEC ||
                                node->type == CMP_NODE_CURVE_RGB || node->type == CMP_NODE_TIME ||
@@ -262,7 +307,7 @@ void composite_begin(bNodeTree *ntree)
       }
     }
   }
-  composite_curves(ntree, true);
+  composite_curves(ntree, true, true);
 }
 
 void composite_end(bNodeTree *ntree)
@@ -284,7 +329,7 @@ void composite_end(bNodeTree *ntree)
       }
     }
   }
-  composite_curves(ntree, false);
+  composite_curves(ntree, false, true);
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     node->need_exec = 0;
   }
@@ -418,13 +463,9 @@ bool node_settings_animated(const bNodeTree *ntree, const bNode *node)
          node_curves_animate(&adt->drivers, prefix, node);
 }
 
-}  // namespace
-
-int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
+/* Only the tree's own groups run, so only they are looked into. */
+int tag_time_dependent(bNodeTree *ntree, bool top)
 {
-  if (!ntree) {
-    return 0;
-  }
   int tagged = 0;
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     bool tag = node->type == CMP_NODE_TIME || node->type == CMP_NODE_R_LAYERS ||
@@ -433,8 +474,8 @@ int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
       const Image *ima = reinterpret_cast<const Image *>(node->id);
       tag |= ima->source == IMA_SRC_SEQUENCE || ima->source == IMA_SRC_MOVIE;
     }
-    if (node->type == NODE_GROUP && node->id) {
-      tag |= QKE_node_tree_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)) != 0;
+    if (top && node->type == NODE_GROUP && node->id) {
+      tag |= tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id), false) != 0;
     }
     if (tag) {
       QKE_node_tag_changed(ntree, node);
@@ -442,6 +483,13 @@ int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
     }
   }
   return tagged;
+}
+
+}  // namespace
+
+int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
+{
+  return ntree ? tag_time_dependent(ntree, true) : 0;
 }
 
 void QKE_node_tree_tag_render(Scene *curscene)

@@ -122,13 +122,17 @@ void QKE_node_tree_solve_order(bNodeTree *ntree)
   }
 }
 
+/* A node linked into itself shares its level with itself, so that cycle is named apart. */
 int QKE_node_link_is_valid(const bNodeLink *link)
 {
-  return link->fromnode->level >= link->tonode->level &&
+  return link->fromnode != link->tonode && link->fromnode->level >= link->tonode->level &&
          link->tonode->level != NODE_LEVEL_UNLINKED;
 }
 
-int QKE_node_tree_stack_indices(bNodeTree *ntree, int index)
+/* Only the tree's own group nodes run their groups: a group node inside a group has no
+ * execute callback, so its group gets no stack. A group holding itself (or a tree a group
+ * node of its own points at) is then counted once instead of without end. */
+static int node_tree_stack_indices(bNodeTree *ntree, int index, bool top)
 {
   if (!(ntree->init & NTREE_TYPE_INIT)) {
     QKE_node_tree_init_types(ntree);
@@ -147,12 +151,17 @@ int QKE_node_tree_stack_indices(bNodeTree *ntree, int index)
         sock->stack_index_ext = short(ext_out++);
       }
     }
-    if (node->type == NODE_GROUP && node->id) {
+    if (top && node->type == NODE_GROUP && node->id) {
       node->stack_index = index;
-      index += QKE_node_tree_stack_indices(reinterpret_cast<bNodeTree *>(node->id), 0);
+      index += node_tree_stack_indices(reinterpret_cast<bNodeTree *>(node->id), 0, false);
     }
   }
   return index;
+}
+
+int QKE_node_tree_stack_indices(bNodeTree *ntree, int index)
+{
+  return node_tree_stack_indices(ntree, index, true);
 }
 
 static void node_group_tag_inputs(bNodeTree *ngroup, bNodeStack *group_stack)

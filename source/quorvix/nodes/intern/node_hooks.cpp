@@ -19,19 +19,23 @@
 #include "versioning.h"
 #include "node_type_codes.h"
 
-int QKE_node_tree_texture_tag_time_dependent(bNodeTree *ntree)
+/* Groups inside a group never run, so only the tree's own groups are looked into (a group
+ * holding itself would otherwise be looked into without end). */
+static int node_texture_time_dependent(const bNodeTree *ntree, bool top)
 {
-  if (!ntree) {
-    return 0;
-  }
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     if (node->type == TEX_NODE_CURVE_TIME ||
-        (node->type == NODE_GROUP && node->id &&
-         QKE_node_tree_texture_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)))) {
+        (top && node->type == NODE_GROUP && node->id &&
+         node_texture_time_dependent(reinterpret_cast<bNodeTree *>(node->id), false))) {
       return 1;
     }
   }
   return 0;
+}
+
+int QKE_node_tree_texture_tag_time_dependent(bNodeTree *ntree)
+{
+  return ntree ? node_texture_time_dependent(ntree, true) : 0;
 }
 
 void QKE_node_texture_trees_tag(Main *main)

@@ -542,18 +542,24 @@ void QKE_node_preview_init(bNode *node, int xsize, int ysize)
   }
 }
 
-void QKE_node_tree_preview_init(bNodeTree *ntree, int xsize, int ysize)
+/* An opened group's nodes draw previews; a group opened inside it never runs, and a group
+ * holding itself would be opened without end. */
+static void node_tree_preview_init(bNodeTree *ntree, int xsize, int ysize, bool top)
 {
-  if (!ntree) {
-    return;
-  }
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
     if (node->typeinfo && (node->typeinfo->flag & NODE_PREVIEW)) {
       QKE_node_preview_init(node, xsize, ysize);
     }
-    if (node->type == NODE_GROUP && (node->flag & NODE_GROUP_EDIT)) {
-      QKE_node_tree_preview_init(reinterpret_cast<bNodeTree *>(node->id), xsize, ysize);
+    if (top && node->type == NODE_GROUP && (node->flag & NODE_GROUP_EDIT) && node->id) {
+      node_tree_preview_init(reinterpret_cast<bNodeTree *>(node->id), xsize, ysize, false);
     }
+  }
+}
+
+void QKE_node_tree_preview_init(bNodeTree *ntree, int xsize, int ysize)
+{
+  if (ntree) {
+    node_tree_preview_init(ntree, xsize, ysize, true);
   }
 }
 

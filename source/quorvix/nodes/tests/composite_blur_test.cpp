@@ -257,6 +257,28 @@ TEST_F(BlurTest, BilateralSmoothsFlatAreasAndKeepsEdges)
   EXPECT_LT(test_px(run.result(), 4, 2)[0], 0.25f);
 }
 
+TEST_F(BlurTest, BilateralDeterminatorGuidesAndStaysItsLinks)
+{
+  /* a flat image under a determinator with an edge between columns 2 and 3, in each buffer
+   * type the determinator may come in */
+  for (const int type : {CBUF_RGBA, CBUF_VALUE}) {
+    SCOPED_TRACE(type);
+    bNode *node = add(CMP_NODE_BILATERALBLUR);
+    auto edge = [](int x, int, int) { return x < 3 ? 0.0f : 1.0f; };
+    NodeRun run({{test_buf(6, 3, CBUF_RGBA, [](int x, int, int) { return x < 3 ? 0.2f : 0.4f; })},
+                 {test_buf(6, 3, type, edge)}},
+                1);
+    run.exec(node);
+    ASSERT_NE(run.result(), nullptr);
+    /* across the determinator's edge little is mixed */
+    EXPECT_LT(test_px(run.result(), 2, 1)[0], 0.22f);
+    EXPECT_GT(test_px(run.result(), 3, 1)[0], 0.38f);
+    const CompBuf *det = run.input(1);
+    ASSERT_EQ(det->type, type);
+    EXPECT_EQ(test_px(run.input(1), 5, 2)[0], 1.0f);
+  }
+}
+
 TEST_F(BlurTest, DirectionalShiftMovesTowardsTheOffset)
 {
   bNode *node = add(CMP_NODE_DBLUR);

@@ -68,6 +68,31 @@ TEST_F(TextureTreeTest, CheckerTakesTheCellAboveOnABorder)
   QKE_node_tree_end_exec(t);
 }
 
+TEST_F(TextureTreeTest, CheckerOfNoSizeOrATinyOneIsColourTwo)
+{
+  bNode *checker;
+  bNodeTree *t = single(TEX_NODE_CHECKER, &checker);
+  /* every cell index is then past any int (or not a number): all taken as even */
+  const struct {
+    float size, x, y, z;
+  } cases[] = {
+      {0.0f, 0.3f, 0.2f, 0.1f},
+      {0.0f, 0.0f, 0.0f, 0.0f},
+      {0.0f, -0.3f, 0.2f, -0.1f},
+      {1e-30f, 0.3f, -0.2f, 0.1f},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " at " << c.x << ", " << c.y << ", " << c.z);
+    in(checker, 2)->ns.vec[0] = c.size;
+    EXPECT_EQ(eval(t, c.x, c.y, c.z).green, 1.0f);
+  }
+  /* and a cell of an ordinary size far out keeps its parity */
+  in(checker, 2)->ns.vec[0] = 1.0f;
+  EXPECT_EQ(eval(t, 3.5f, 0.5f, 0.5f).green, 0.0f);
+  EXPECT_EQ(eval(t, -3.5f, 0.5f, 0.5f).green, 1.0f); /* floor gives -4 */
+  QKE_node_tree_end_exec(t);
+}
+
 TEST_F(TextureTreeTest, BricksOffsetEverySecondRow)
 {
   bNode *bricks;

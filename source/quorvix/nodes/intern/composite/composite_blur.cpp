@@ -619,7 +619,8 @@ static void cmp_bilateral_exec(void *, bNode *node, bNodeStack **in, bNodeStack 
   }
   compbuf_release(src);
   compbuf_release(dst);
-  if (det != img) {
+  /* an RGBA determinator is read in place and stays its link's */
+  if (det != img && det != det_given) {
     compbuf_release(det);
   }
   if (img != given) {

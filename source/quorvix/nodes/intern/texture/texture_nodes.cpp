@@ -53,14 +53,22 @@ static bNodeSocketType tex_checker_in[] = {
 static bNodeSocketType tex_colour_out[] = {OSOCK(SOCK_RGBA, "Color", 0.0f, 0.0f, 0.0f, 1.0f),
                                            NODE_SOCK_END};
 
+/* The parity of the cell holding c: without going through int, as a size of 0 (the end of
+ * its range) or a tiny one puts the point past any int, or at no finite cell (taken as even). */
+static int tex_checker_cell_parity(float c, float size)
+{
+  const float q = std::floor(c / size + 0.00001f);
+  return std::isfinite(q) ? int(std::fmod(std::fabs(q), 2.0f)) : 0;
+}
+
 static void tex_checker_colour(float *out, TexNodeParams *p, bNode *, bNodeStack **in,
                                short thread)
 {
   const float sz = QKE_node_tex_input_value(in[2], p, thread);
-  const int xi = std::abs(int(std::floor(p->co[0] / sz + 0.00001f)));
-  const int yi = std::abs(int(std::floor(p->co[1] / sz + 0.00001f)));
-  const int zi = std::abs(int(std::floor(p->co[2] / sz + 0.00001f)));
-  if (((xi % 2 == yi % 2) ? 1 : 0) == zi % 2) {
+  const int xi = tex_checker_cell_parity(p->co[0], sz);
+  const int yi = tex_checker_cell_parity(p->co[1], sz);
+  const int zi = tex_checker_cell_parity(p->co[2], sz);
+  if (((xi == yi) ? 1 : 0) == zi) {
     QKE_node_tex_input_rgba(out, in[0], p, thread);
   }
   else {
