@@ -602,6 +602,37 @@ TEST(SoftBodies, AHullOfNoVolumeGivesARigidBody)
   }
 }
 
+namespace
+{
+
+/* A body of mass 1 asked to be soft, of src's mesh as its shape; null when the shape fails. */
+CcdPhysicsController *soft_body_of_mesh(Env &e, MeshSource &src)
+{
+  CcdShapeDescription *d = new CcdShapeDescription();
+  if (!d->SetMesh(&src.mesh, src.dm, false)) {
+    ADD_FAILURE() << "the mesh gives no shape description";
+    d->Release();
+    return nullptr;
+  }
+  CcdControllerSettings ci;
+  ci.m_shapeInfo = d;
+  ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
+  if (ci.m_collisionShape == nullptr) {
+    ADD_FAILURE() << "the description gives no shape";
+    d->Release();
+    return nullptr;
+  }
+  ci.m_MotionState = new DefaultMotionState();
+  ci.m_mass = 1.0f;
+  ci.m_bSoft = true;
+  ci.m_physicsEnv = &e.env;
+  e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+  d->Release();
+  return e.ctrls.back().get();
+}
+
+} // namespace
+
 /* A vertex near the largest float made the solver's squared distances infinite: a game's first
  * step with such a soft body never ended. 1e18 still squares. */
 TEST(SoftBodies, AMeshOutOfTheSolversReachGivesARigidBody)
@@ -620,19 +651,8 @@ TEST(SoftBodies, AMeshOutOfTheSolversReachGivesARigidBody)
     Env e;
     MeshSource src({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {row.far, row.far, row.far}},
                    {{0, 1, 2, 0}, {2, 3, 1, 0}}, {true, true});
-    CcdShapeDescription *d = new CcdShapeDescription();
-    ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, false));
-    CcdControllerSettings ci;
-    ci.m_shapeInfo = d;
-    ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
-    ASSERT_NE(ci.m_collisionShape, nullptr);
-    ci.m_MotionState = new DefaultMotionState();
-    ci.m_mass = 1.0f;
-    ci.m_bSoft = true;
-    ci.m_physicsEnv = &e.env;
-    e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
-    d->Release();
-    CcdPhysicsController *body = e.ctrls.back().get();
+    CcdPhysicsController *body = soft_body_of_mesh(e, src);
+    ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->GetSoftBody() != nullptr, row.soft);
     EXPECT_NE(body->GetCollisionObject(), nullptr);
     e.env.addPhysicsController(body);
@@ -645,19 +665,9 @@ TEST(SoftBodies, MeshVerticesDrawTheirNearestNode)
   Env e;
   /* a visible quad, so that its base slot draws (and iterates) its four corners */
   MeshSource src(quad_cos_shifted, {{1, 2, 3, 4}}, {true}, nullptr, true);
-  CcdShapeDescription *d = new CcdShapeDescription();
-  ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, false));
-  CcdControllerSettings ci;
-  ci.m_shapeInfo = d;
-  ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
-  ASSERT_NE(ci.m_collisionShape, nullptr);
-  ci.m_MotionState = new DefaultMotionState();
-  ci.m_mass = 1.0f;
-  ci.m_bSoft = true;
-  ci.m_physicsEnv = &e.env;
-  e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
-  d->Release();
-  btSoftBody *soft = e.ctrls.back()->GetSoftBody();
+  CcdPhysicsController *body = soft_body_of_mesh(e, src);
+  ASSERT_NE(body, nullptr);
+  btSoftBody *soft = body->GetSoftBody();
   ASSERT_NE(soft, nullptr);
   ASSERT_GT(soft->m_nodes.size(), 0);
   RAS_MeshMaterialEntry *entry = src.mesh.GetMaterialEntry(0);
