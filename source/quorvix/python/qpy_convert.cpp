@@ -561,7 +561,14 @@ static int pyrna_py_to_pointer(PointerRNA *ptr, PropertyRNA *prop, void *data, P
   if (data) {
     *static_cast<void **>(data) = other ? other->ptr.data : nullptr;
   } else {
+    char refusal[256];
+    RNA_property_refusal_take(refusal, int(sizeof(refusal)));
     RNA_property_pointer_write(ptr, prop, other ? other->ptr : PointerRNA_NULL);
+    if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
+      PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, qpy_type_identifier(ptr),
+                   RNA_property_identifier_get(prop), refusal);
+      return -1;
+    }
   }
   return 0;
 }

@@ -128,6 +128,7 @@ const RNANodeStructInfo rna_node_structs[] = {
 #include "QKE_animsys.h"
 
 #include "QKE_global.h"
+#include "MEM_guardedalloc.h"
 #include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -273,6 +274,61 @@ static void rna_Node_location_set(PointerRNA *ptr, const float *values)
   auto clamp = [](float v) { return v < -10000.0f ? -10000.0f : (v > 10000.0f ? 10000.0f : v); };
   node->locx = clamp(values[0]);
   node->locy = clamp(values[1]);
+}
+
+/* Whether tree is found, through group nodes at any depth, in within: a tree of several groups
+ * may already loop in a document, so each tree is walked once. */
+static bool rna_node_tree_holds(bNodeTree *within, const bNodeTree *tree)
+{
+  int capacity = 16, count = 0, next = 0;
+  bNodeTree **seen = MEM_calloc_array<bNodeTree *>(capacity, "rna_node_tree_holds");
+  seen[count++] = within;
+  bool found = within == tree;
+  while (!found && next < count) {
+    for (bNode *node = static_cast<bNode *>(seen[next++]->nodes.first); node && !found;
+         node = node->next) {
+      if (node->type != RNA_NODE_GROUP_TYPE || !node->id || QKE_id_code(node->id) != ID_NT) {
+        continue;
+      }
+      bNodeTree *group = reinterpret_cast<bNodeTree *>(node->id);
+      found = group == tree;
+      bool known = false;
+      for (int i = 0; i < count && !known; i++) {
+        known = seen[i] == group;
+      }
+      if (known || found) {
+        continue;
+      }
+      if (count == capacity) {
+        capacity *= 2;
+        seen = static_cast<bNodeTree **>(
+            MEM_reallocate_block(seen, sizeof(bNodeTree *) * size_t(capacity)));
+      }
+      seen[count++] = group;
+    }
+  }
+  MEM_free_block(seen);
+  return found;
+}
+
+/* A group may not hold the tree it sits in: its evaluation would never end. */
+static void rna_NodeGroup_nodetree_set(PointerRNA *ptr, PointerRNA value)
+{
+  bNode *node = static_cast<bNode *>(ptr->data);
+  bNodeTree *group = static_cast<bNodeTree *>(value.data);
+  const bNodeTree *owner = rna_node_owner_tree(ptr);
+  if (group && owner && rna_node_tree_holds(group, owner)) {
+    RNA_property_refuse("node tree \"%s\" holds this group node, a group cannot hold itself",
+                        group->id.name + 2);
+    return;
+  }
+  if (node->id) {
+    QKE_id_user_decrement(node->id);
+  }
+  if (group) {
+    QKE_id_user_increment(&group->id);
+  }
+  node->id = group ? &group->id : nullptr;
 }
 
 static void rna_NodeGroup_nodetree_update(Main *main, Scene *scene, PointerRNA *ptr)
@@ -502,7 +558,8 @@ static void rna_def_node(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Group", "");
   RNA_def_struct_sdna(srna, "bNode");
   prop = rna_def_field_pointer(srna, "nodetree", "id", "NodeTree", "Node Tree");
-  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
+  RNA_def_property_pointer_funcs(prop, nullptr, "rna_NodeGroup_nodetree_set", nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS | PF_NOT_SELF);
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_update(prop, NOTE_NODE_EDITED, "rna_NodeGroup_nodetree_update");
 

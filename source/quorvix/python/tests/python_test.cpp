@@ -44,6 +44,7 @@
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "image_types.h"
+#include "node_types.h"
 #include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
@@ -985,6 +986,49 @@ TEST(StructWrapper, GroupPointingAtItselfUnregisters)
        "5"},
   };
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* A pointer the definitions refuse raises with their reason and leaves the value: a group node
+ * given a tree that holds the node's own tree. */
+TEST(StructWrapper, RefusedPointerWriteRaisesTheReason)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    auto tree = [](const char *name) {
+      bNodeTree *t = MEM_calloc_struct<bNodeTree>("bNodeTree");
+      QVI_str_copy_bounded(t->id.name, name, sizeof(t->id.name));
+      t->id.us = 1;
+      QVI_list_push_back(&QKE_globals.main->node_groups, t);
+      return t;
+    };
+    bNodeTree *inner = tree("NTInner"), *outer = tree("NTOuter");
+    bNode *group = MEM_calloc_struct<bNode>("bNode");
+    group->type = 2;
+    QVI_str_copy_bounded(group->name, "Group", sizeof(group->name));
+    group->id = &inner->id;
+    inner->id.us++;
+    QVI_list_push_back(&outer->nodes, group);
+    bNode *node = MEM_calloc_struct<bNode>("bNode");
+    node->type = 2;
+    QVI_str_copy_bounded(node->name, "Node", sizeof(node->name));
+    QVI_list_push_back(&inner->nodes, node);
+    EXPECT_EQ(s.py("import qpy\n"
+                   "qpy.data.node_groups['Inner'].nodes[0].nodetree = "
+                   "qpy.data.node_groups['Outer']\n"),
+              "error: ValueError: qpy_struct: item.attr = val: NodeGroup.nodetree: node tree "
+              "\"Outer\" holds this group node, a group cannot hold itself");
+    EXPECT_EQ(node->id, nullptr);
+    EXPECT_EQ(s.py("import qpy\n"
+                   "qpy.data.node_groups['Outer'].nodes[0].nodetree = None\n"
+                   "result = qpy.data.node_groups['Outer'].nodes[0].nodetree\n"),
+              "None");
+    for (bNodeTree *t : {inner, outer}) {
+      QVI_list_free_links(&t->nodes);
+      QVI_list_unlink(&QKE_globals.main->node_groups, t);
+      MEM_free_block(t);
+    }
+  });
+  EXPECT_CHILD_OK(run);
 }
 
 /* A write through a definition that replaces an incompatible stored member frees it: wrappers

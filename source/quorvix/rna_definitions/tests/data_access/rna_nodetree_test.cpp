@@ -299,6 +299,74 @@ TEST_F(RNANodeTreeTest, DataBlockPointersMoveOneUser)
   EXPECT_EQ(scene->id.us, 1);
 }
 
+/* A group node may not be given a tree that holds, through groups at any depth, the tree the
+ * node sits in: its evaluation would go round for ever. Trees that loop among themselves
+ * elsewhere are still walked to an end. */
+TEST_F(RNANodeTreeTest, GroupRefusesATreeThatHoldsItsOwnTree)
+{
+  auto group_tree = [this](const char *name) {
+    bNodeTree *group = owned<bNodeTree>("bNodeTree");
+    QVI_str_copy_bounded(group->id.name, name, sizeof(group->id.name));
+    group->id.us = 1;
+    return group;
+  };
+  auto hold = [this](bNodeTree *within, bNodeTree *held) {
+    bNode *node = owned<bNode>("bNode");
+    node->type = 2;
+    node->id = &held->id;
+    QVI_list_push_back(&within->nodes, node);
+  };
+  bNodeTree *inner = group_tree("NTInner"), *outer = group_tree("NTOuter");
+  bNodeTree *plain = group_tree("NTPlain"), *ring = group_tree("NTRing");
+  bNodeTree *other = group_tree("NTOther");
+  hold(inner, &tree);
+  hold(outer, plain);
+  hold(outer, inner);
+  hold(ring, other);
+  hold(other, ring);
+
+  const struct {
+    const char *name;
+    bNodeTree *value;
+    bool taken;
+    const char *reason;
+  } rows[] = {
+      {"the tree itself", &tree, false, ""},
+      {"a group holding the tree", inner, false,
+       "node tree \"Inner\" holds this group node, a group cannot hold itself"},
+      {"the tree two groups down", outer, false,
+       "node tree \"Outer\" holds this group node, a group cannot hold itself"},
+      {"groups in a ring of their own", ring, true, ""},
+      {"a group of plain nodes", plain, true, ""},
+      {"none", nullptr, true, ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    bNodeTree *before = other;
+    bNode *node = add_node(2, "Group");
+    node->id = &before->id;
+    before->id.us++;
+    PointerRNA ptr = node_ptr(node);
+    PointerRNA value = {};
+    if (row.value) {
+      RNA_pointer_make_for_id(&row.value->id, &value);
+    }
+    const int users = row.value ? row.value->id.us : 0;
+    char reason[256] = "";
+    RNA_property_refusal_take(reason, int(sizeof(reason)));
+    RNA_property_pointer_write(&ptr, RNA_struct_lookup_property(&ptr, "nodetree"), value);
+    reason[0] = '\0';
+    RNA_property_refusal_take(reason, int(sizeof(reason)));
+    EXPECT_STREQ(reason, row.reason);
+    EXPECT_EQ(node->id, row.taken ? (row.value ? &row.value->id : nullptr) : &before->id);
+    if (row.value && row.value != before) {
+      EXPECT_EQ(row.value->id.us, users + (row.taken ? 1 : 0));
+    }
+    QVI_list_unlink(&tree.nodes, node);
+    MEM_free_block(node);
+  }
+}
+
 TEST_F(RNANodeTreeTest, RampPathsByOwner)
 {
   Material *ma = owned<Material>("Material");
