@@ -39,13 +39,14 @@ inline EditMeshEdge *em_face_edge(const EditMeshFace *efa, int i)
 /* ---- Elements ---- */
 
 /* Appended to em->verts; co may be null (origin). With an example, its data block and bevel
- * weight are copied; nothing else. */
+ * weight are copied; nothing else. Null, with the mesh as it was, short of memory. */
 EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example);
 /* For a vertex the caller has already unlinked from em->verts. */
 void EM_vert_release(EditMesh *em, EditMeshVert *eve);
 /* The edge joining va and vb in either order, or null. */
 EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb);
-/* The existing or a new edge; null when an end is missing or both ends are one vertex. */
+/* The existing or a new edge; null when an end is missing or both ends are one vertex, or short
+ * of memory. */
 EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                              const EditMeshEdge *example);
 /* Turns eed, unlinked from em->edges and absent from the edge hash, into the edge that
@@ -56,8 +57,8 @@ void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshV
 void EM_edge_detach(EditMesh *em, EditMeshEdge *eed);
 /* For an edge already detached. */
 void EM_edge_release(EditMesh *em, EditMeshEdge *eed);
-/* A triangle when v4 is null or repeats a corner; null when two of v1..v3 coincide (edges made
- * on the way stay). example gives material, flags and data, example_edges the edges' examples. */
+/* A triangle when v4 is null or repeats a corner; null when two of v1..v3 coincide or short of
+ * memory (edges made on the way stay). example gives material, flags and data, example_edges the edges' examples. */
 EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
                              EditMeshVert *v4, const EditMeshFace *example,
                              const EditMeshFace *example_edges);
