@@ -435,14 +435,17 @@ void EM_edge_rotate(EditMesh *em, ReportList *reports, EditMeshEdge *eed, int di
 
 /* Welds the visible vertices selected by any bit of flag (automerge: all visible ones, and only
  * a selected with an unselected one, keeping the selected) that lie within limit on every axis,
- * and repairs the edges and faces that used them. The number of vertices removed. */
+ * and repairs the edges and faces that used them. The number of vertices removed; -1 short of
+ * memory, with the mesh as it was. */
 int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit);
 /* After a transform of the edit object: welds the selected vertices onto the ones they were
  * dropped on when the scene's tool settings ask for it (not with multires data), tagging the
- * mesh for recalculation when tag is set and something merged. The number removed. */
+ * mesh for recalculation when tag is set and something merged. The number removed; short of
+ * memory 0, with a line on standard error. */
 int EM_merge_doubles_after_transform(Scene *scene, Object *obedit, int tag);
 /* Moves the selected vertices to the first (first non-zero) or last vertex of the selection
- * history, then welds them: the number removed, 0 when that end of the history is no vertex. */
+ * history, then welds them: the number removed, 0 when that end of the history is no vertex.
+ * The merge tools give -1 short of memory, with nothing moved. */
 int EM_merge_first_last(EditMesh *em, int first, int uvs);
 /* To the selected vertices' mean, or to the 3D cursor in object space; then welds them. */
 int EM_merge_center_or_cursor(bContext *C, EditMesh *em, int cursor, int uvs);
