@@ -71,6 +71,10 @@ void mod_surface_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
 void mod_softbody_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
                               float (*positions)[3], int count, int render, int final);
 
+/* Whether copy, made of source, got its element arrays and every layer source passes on: short
+ * of memory a copy leaves out what it could not allocate (mod_subsurf.cpp). */
+bool mod_copy_complete(DerivedMesh *source, DerivedMesh *copy);
+
 /* The largest element count a derived mesh holds. */
 constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
 

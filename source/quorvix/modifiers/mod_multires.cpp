@@ -4,6 +4,7 @@
 
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
+#include "QKE_modifier.h"
 #include "QKE_multires.h"
 #include "modifier_types.h"
 #include "object_types.h"
@@ -35,8 +36,16 @@ static DerivedMesh *multires_apply(ModifierData *md, Object *ob, DerivedMesh *dm
   }
   if (useRenderParams || !isFinalCalc) {
     DerivedMesh *copy = CDDM_copy(result);
+    const bool complete = copy && mod_copy_complete(result, copy);
     result->release(result);
-    return copy ? copy : dm;
+    if (!complete) {
+      if (copy) {
+        copy->release(copy);
+      }
+      QKE_modifier_set_error(md, "Out of memory for the copy of the subdivision, input kept");
+      return dm;
+    }
+    return copy;
   }
   if ((ob->mode & 0x2) && ob->sculpt && MOD_thin_hooks.sculptsession_pbvh_set &&
       result->sculptPBVH) {

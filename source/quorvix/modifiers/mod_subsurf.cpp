@@ -64,9 +64,7 @@ static void subsurf_refused(ModifierData *md, const char *reason)
                          reason[0] ? reason : "Out of memory for the subdivision, input kept");
 }
 
-/* Whether copy, made of source, got its element arrays and every layer source passes on: short
- * of memory a copy leaves out what it could not allocate. */
-static bool subsurf_copy_complete(DerivedMesh *source, DerivedMesh *copy)
+bool mod_copy_complete(DerivedMesh *source, DerivedMesh *copy)
 {
   struct Set {
     CustomData *from, *to;
@@ -117,7 +115,7 @@ static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
     return result;
   }
   DerivedMesh *copy = CDDM_copy(result);
-  const bool complete = copy && subsurf_copy_complete(result, copy);
+  const bool complete = copy && mod_copy_complete(result, copy);
   result->release(result);
   if (!complete) {
     if (copy) {

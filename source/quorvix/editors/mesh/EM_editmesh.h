@@ -39,13 +39,14 @@ inline EditMeshEdge *em_face_edge(const EditMeshFace *efa, int i)
 /* ---- Elements ---- */
 
 /* Appended to em->verts; co may be null (origin). With an example, its data block and bevel
- * weight are copied; nothing else. */
+ * weight are copied; nothing else. Null, with the mesh as it was, short of memory. */
 EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example);
 /* For a vertex the caller has already unlinked from em->verts. */
 void EM_vert_release(EditMesh *em, EditMeshVert *eve);
 /* The edge joining va and vb in either order, or null. */
 EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb);
-/* The existing or a new edge; null when an end is missing or both ends are one vertex. */
+/* The existing or a new edge; null when an end is missing or both ends are one vertex, or short
+ * of memory. */
 EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                              const EditMeshEdge *example);
 /* Turns eed, unlinked from em->edges and absent from the edge hash, into the edge that
@@ -56,8 +57,8 @@ void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshV
 void EM_edge_detach(EditMesh *em, EditMeshEdge *eed);
 /* For an edge already detached. */
 void EM_edge_release(EditMesh *em, EditMeshEdge *eed);
-/* A triangle when v4 is null or repeats a corner; null when two of v1..v3 coincide (edges made
- * on the way stay). example gives material, flags and data, example_edges the edges' examples. */
+/* A triangle when v4 is null or repeats a corner; null when two of v1..v3 coincide or short of
+ * memory (edges made on the way stay). example gives material, flags and data, example_edges the edges' examples. */
 EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
                              EditMeshVert *v4, const EditMeshFace *example,
                              const EditMeshFace *example_edges);
@@ -434,14 +435,17 @@ void EM_edge_rotate(EditMesh *em, ReportList *reports, EditMeshEdge *eed, int di
 
 /* Welds the visible vertices selected by any bit of flag (automerge: all visible ones, and only
  * a selected with an unselected one, keeping the selected) that lie within limit on every axis,
- * and repairs the edges and faces that used them. The number of vertices removed. */
+ * and repairs the edges and faces that used them. The number of vertices removed; -1 short of
+ * memory, with the mesh as it was. */
 int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit);
 /* After a transform of the edit object: welds the selected vertices onto the ones they were
  * dropped on when the scene's tool settings ask for it (not with multires data), tagging the
- * mesh for recalculation when tag is set and something merged. The number removed. */
+ * mesh for recalculation when tag is set and something merged. The number removed; short of
+ * memory 0, with a line on standard error. */
 int EM_merge_doubles_after_transform(Scene *scene, Object *obedit, int tag);
 /* Moves the selected vertices to the first (first non-zero) or last vertex of the selection
- * history, then welds them: the number removed, 0 when that end of the history is no vertex. */
+ * history, then welds them: the number removed, 0 when that end of the history is no vertex.
+ * The merge tools give -1 short of memory, with nothing moved. */
 int EM_merge_first_last(EditMesh *em, int first, int uvs);
 /* To the selected vertices' mean, or to the 3D cursor in object space; then welds them. */
 int EM_merge_center_or_cursor(bContext *C, EditMesh *em, int cursor, int uvs);

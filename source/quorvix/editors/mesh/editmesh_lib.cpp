@@ -588,6 +588,9 @@ void em_edge_hash_rebuild_unique(EditMesh *em)
 EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example)
 {
   EditMeshVert *eve = vert_new(em);
+  if (!eve) {
+    return nullptr;
+  }
   QVI_list_push_back(&em->verts, eve);
   em->totvert++;
   if (co) {
@@ -662,6 +665,9 @@ static EditMeshEdge *edge_make_in(EditMesh *em, EditMeshEdge *eed, EditMeshVert 
                                   EditMeshVert *v2, bool swapped, const EditMeshEdge *example,
                                   bool hashed)
 {
+  if (!eed) {
+    return nullptr;
+  }
   eed->v1 = v1;
   eed->v2 = v2;
   eed->dir = swapped ? 1 : 0;
@@ -715,8 +721,14 @@ static EditMeshFace *face_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
   if (!v1 || v1 == v2 || v2 == v3 || v1 == v3 || !e2) {
     return nullptr;
   }
+  if (!e1 || !e3 || (v4 && !e4)) {
+    return nullptr; /* short of memory for a side */
+  }
 
   EditMeshFace *efa = face_new(em);
+  if (!efa) {
+    return nullptr;
+  }
   efa->v1 = v1;
   efa->v2 = v2;
   efa->v3 = v3;

@@ -34,7 +34,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -118,14 +121,6 @@ void *zeroed_alloc(size_t bytes, const char *tag)
   return block;
 }
 
-template <typename T> void array_grow(T *&block, size_t used, size_t size)
-{
-  T *bigger = array_alloc<T>(size, "sortremovedoub");
-  std::memcpy(static_cast<void *>(bigger), block, used * sizeof(T));
-  MEM_free_block(block);
-  block = bigger;
-}
-
 template <typename T> void array_free(T *&block)
 {
   if (block) {
@@ -157,13 +152,34 @@ struct TableProbe {
   }
 };
 
+bool is_candidate(const EditMeshVert *eve, int flag, bool automerge)
+{
+  return !eve->hide && (automerge || (eve->select & flag));
+}
+
+/* Also clears the vertices' marks, as the search does. */
+int candidate_count(EditMesh *em, int flag, bool automerge)
+{
+  int n = 0;
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select &= static_cast<unsigned char>(~EM_TEMP_MARK);
+    n += is_candidate(eve, flag, automerge);
+  }
+  return n;
+}
+
 struct DoublesSearch {
   int count = 0;
+  size_t reserved = 0;
   EditMeshVert **verts = nullptr; /* candidates in list order */
   Candidate *cands = nullptr;
   int *next = nullptr; /* grid chains */
   int *head = nullptr;
   int *parent = nullptr; /* groups of near vertices (union-find) */
+  uint32_t *own = nullptr; /* each candidate's cell */
+  /* Members chained by group in list order, a group sorted, and each member's place in it. */
+  int *first_member = nullptr, *next_member = nullptr, *group = nullptr, *rank = nullptr;
+  uint32_t buckets = 0;
   uint32_t mask = 0;
   double inv_cell = 1.0;
   float limit = 0.0f;
@@ -171,13 +187,20 @@ struct DoublesSearch {
   DoublesSearch() = default;
   DoublesSearch(const DoublesSearch &) = delete;
   DoublesSearch &operator=(const DoublesSearch &) = delete;
-  ~DoublesSearch()
+  ~DoublesSearch() { release(); }
+
+  void release()
   {
     array_free(verts);
     array_free(cands);
     array_free(next);
     array_free(head);
     array_free(parent);
+    array_free(own);
+    array_free(first_member);
+    array_free(next_member);
+    array_free(group);
+    array_free(rank);
   }
 
   /* Symmetric: what the sorted scan tests in either order. */
@@ -229,6 +252,33 @@ struct DoublesSearch {
     return i;
   }
 
+  /* Every array for n candidates, before anything of the mesh changes; false short of memory
+   * (the destructor frees what was had). */
+  bool reserve(size_t n)
+  {
+    const size_t capacity = std::max<size_t>(n, 1);
+    buckets = 1024;
+    while (buckets < n && buckets < (1u << 30)) {
+      buckets <<= 1;
+    }
+    mask = buckets - 1;
+    verts = array_alloc<EditMeshVert *>(capacity, "sortremovedoub");
+    cands = array_alloc<Candidate>(capacity, "sortremovedoub");
+    parent = array_alloc<int>(capacity, "sortremovedoub");
+    own = array_alloc<uint32_t>(capacity, "sortremovedoub");
+    next = array_alloc<int>(capacity, "sortremovedoub");
+    head = array_alloc<int>(buckets, "sortremovedoub");
+    first_member = array_alloc<int>(capacity, "sortremovedoub");
+    next_member = array_alloc<int>(capacity, "sortremovedoub");
+    rank = array_alloc<int>(capacity, "sortremovedoub");
+    group = array_alloc<int>(capacity, "sortremovedoub");
+    reserved = capacity;
+    return verts && cands && parent && own && next && head && first_member && next_member &&
+           rank && group;
+  }
+
+  /* Into the reserved arrays: the candidates (at most the count reserved for) and their groups;
+   * false when there are none. */
   bool build(EditMesh *em, int flag, bool automerge, float limit_)
   {
     limit = limit_;
@@ -236,27 +286,13 @@ struct DoublesSearch {
      * per axis. A zero limit only welds equal positions, which share any cell. */
     const double cell = limit > 0.0f && std::isfinite(limit) ? 4.0 * double(limit) : 1.0;
     inv_cell = 1.0 / cell;
-    /* One walk over the vertices, into arrays sized by the mesh's count (grown should it be
-     * short). Own cells are hashed at full width and masked once the count is known; they come
-     * first so that the bucket of a vertex a little ahead can be fetched while this one is
-     * searched: the buckets are spread over a table far larger than the caches. */
-    size_t capacity = size_t(std::max(em->totvert, 1024));
-    verts = array_alloc<EditMeshVert *>(capacity, "sortremovedoub");
-    cands = array_alloc<Candidate>(capacity, "sortremovedoub");
-    parent = array_alloc<int>(capacity, "sortremovedoub");
-    uint32_t *own = array_alloc<uint32_t>(capacity, "sortremovedoub");
+    /* One walk over the vertices. Own cells come first so that the bucket of a vertex a little
+     * ahead can be fetched while this one is searched: the buckets are spread over a table far
+     * larger than the caches. */
     for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
       eve->select &= static_cast<unsigned char>(~EM_TEMP_MARK);
-      if (eve->hide || !(automerge || (eve->select & flag))) {
+      if (!is_candidate(eve, flag, automerge) || size_t(count) == reserved) {
         continue;
-      }
-      if (size_t(count) == capacity) {
-        const size_t bigger = capacity * 2;
-        array_grow(verts, capacity, bigger);
-        array_grow(cands, capacity, bigger);
-        array_grow(parent, capacity, bigger);
-        array_grow(own, capacity, bigger);
-        capacity = bigger;
       }
       const int i = count++;
       verts[i] = eve;
@@ -265,23 +301,11 @@ struct DoublesSearch {
       c.key = eve->co[0] + eve->co[1] + eve->co[2];
       parent[i] = i;
       own[i] = cell_hash(cell_of(c.co[0], inv_cell), cell_of(c.co[1], inv_cell),
-                         cell_of(c.co[2], inv_cell), ~0u);
+                         cell_of(c.co[2], inv_cell), mask);
     }
     if (count == 0) {
-      array_free(own);
       return false;
     }
-    const size_t n = size_t(count);
-    next = array_alloc<int>(n, "sortremovedoub");
-    uint32_t buckets = 1024;
-    while (buckets < n && buckets < (1u << 30)) {
-      buckets <<= 1;
-    }
-    mask = buckets - 1;
-    for (size_t j = 0; j < n; j++) {
-      own[j] &= mask;
-    }
-    head = array_alloc<int>(buckets, "sortremovedoub");
     std::fill(head, head + buckets, -1);
     constexpr int AHEAD = 16;
     for (int j = 0; j < count; j++) {
@@ -317,7 +341,6 @@ struct DoublesSearch {
       next[j] = head[own[j]];
       head[own[j]] = j;
     }
-    array_free(own);
     return true;
   }
 };
@@ -400,17 +423,13 @@ void group_mark(const DoublesSearch &s, const int *members, int m, int *rank, bo
 void mark_doubles(DoublesSearch &s, bool automerge, int flag)
 {
   const int n = s.count;
-  /* Members chained by group in list order, each group then sorted. */
-  int *first_member = array_alloc<int>(size_t(n), "sortremovedoub");
-  int *next_member = array_alloc<int>(size_t(n), "sortremovedoub");
-  int *rank = array_alloc<int>(size_t(n), "sortremovedoub");
+  int *first_member = s.first_member, *next_member = s.next_member, *group = s.group;
   std::fill(first_member, first_member + n, -1);
   for (int i = n - 1; i >= 0; i--) {
     const int r = s.root(i);
     next_member[i] = first_member[r];
     first_member[r] = i;
   }
-  int *group = array_alloc<int>(size_t(n), "sortremovedoub");
   for (int r = 0; r < n; r++) {
     if (first_member[r] < 0 || next_member[first_member[r]] < 0) {
       continue;
@@ -420,12 +439,8 @@ void mark_doubles(DoublesSearch &s, bool automerge, int flag)
       group[m++] = i;
     }
     std::sort(group, group + m, [&](int a, int b) { return s.before(a, b); });
-    group_mark(s, group, m, rank, automerge, flag);
+    group_mark(s, group, m, s.rank, automerge, flag);
   }
-  array_free(group);
-  array_free(first_member);
-  array_free(next_member);
-  array_free(rank);
 }
 
 /* The edges by their ends while they are rebuilt. The edit mesh's own edge hash has a fixed
@@ -436,7 +451,8 @@ struct EdgeMap {
   uint32_t mask = 0;
   uint32_t used = 0;
 
-  /* Sized for the edges the mesh counts; it grows should the count be short. */
+  /* Sized for the edges the mesh counts (slots null short of memory); it grows should the count
+   * be short. */
   explicit EdgeMap(int edges)
   {
     uint32_t size = 1024;
@@ -445,7 +461,7 @@ struct EdgeMap {
     }
     allocate(size);
   }
-  ~EdgeMap() { MEM_free_block(slots); }
+  ~EdgeMap() { array_free(slots); }
   EdgeMap(const EdgeMap &) = delete;
   EdgeMap &operator=(const EdgeMap &) = delete;
 
@@ -492,10 +508,21 @@ struct EdgeMap {
   /* For an edge whose ends no other entry has. */
   void insert(EditMeshEdge *eed)
   {
-    if (2 * (used + 1) > mask + 1) {
+    if (2 * (used + 1) > mask + 1 && mask + 1 < (1u << 31)) {
       EditMeshEdge **old = slots;
       const uint32_t old_size = mask + 1;
       allocate(old_size * 2);
+      if (!slots) {
+        /* Short of memory the fuller table serves, only slower, while it has a free slot. */
+        slots = old;
+        mask = old_size - 1;
+        if (used + 1 < old_size) {
+          place(eed);
+          used++;
+          return;
+        }
+        std::abort();
+      }
       for (uint32_t i = 0; i < old_size; i++) {
         if (old[i]) {
           place(old[i]);
@@ -639,11 +666,51 @@ uintptr_t lowest_corner(const EditMeshFace *efa)
   return low;
 }
 
+/* The table of duplicate_faces_remove, made before the mesh changes: sized for count faces,
+ * slots null short of memory. */
+struct FaceTable {
+  EditMeshFace **slots = nullptr;
+  uint32_t size = 0;
+
+  explicit FaceTable(int count)
+  {
+    size = 1024;
+    while (size < 2u * uint32_t(std::max(count, 0)) && size < (1u << 30)) {
+      size <<= 1;
+    }
+    slots = static_cast<EditMeshFace **>(
+        zeroed_alloc(size_t(size) * sizeof(EditMeshFace *), "sortremovedoub"));
+  }
+  ~FaceTable() { array_free(slots); }
+  FaceTable(const FaceTable &) = delete;
+  FaceTable &operator=(const FaceTable &) = delete;
+};
+
+/* At least the faces duplicate_faces_remove will count: a corner selected once the marked
+ * vertices are their survivors. Before any search (nothing marked) a merge of selected vertices
+ * only, whose survivors are selected, counts the same. */
+int faces_with_selected_corner(EditMesh *em)
+{
+  int count = 0;
+  for (const EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    const EditMeshVert *const corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+    bool any = false;
+    for (const EditMeshVert *c : corners) {
+      if (c && marked(c)) {
+        c = c->tmp.v;
+      }
+      any = any || (c && (c->select & EM_SELECT));
+    }
+    count += any;
+  }
+  return count;
+}
+
 /* Faces with a selected corner that use the same vertices as an earlier one (in list order,
  * among faces with the same lowest corner) are removed. A table keyed by the lowest corner
  * finds the earlier face; keyed near that corner's address it is walked almost in order. Past
  * its first slots a face walks by its corners' sum, which faces on the same corners share. */
-void duplicate_faces_remove(EditMesh *em)
+void duplicate_faces_remove(EditMesh *em, FaceTable &table)
 {
   int count = 0;
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
@@ -655,13 +722,8 @@ void duplicate_faces_remove(EditMesh *em)
   if (count == 0) {
     return;
   }
-  uint32_t size = 1024;
-  while (size < 2u * uint32_t(count) && size < (1u << 30)) {
-    size <<= 1;
-  }
-  const uint32_t mask = size - 1;
-  auto **slots = static_cast<EditMeshFace **>(
-      zeroed_alloc(size_t(size) * sizeof(EditMeshFace *), "sortremovedoub"));
+  const uint32_t mask = table.size - 1;
+  EditMeshFace **slots = table.slots;
   bool any_double = false;
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     if (!efa->mark1) {
@@ -685,7 +747,6 @@ void duplicate_faces_remove(EditMesh *em)
       slots[p.slot] = efa;
     }
   }
-  MEM_free_block(slots);
   if (!any_double) {
     return;
   }
@@ -698,32 +759,36 @@ void duplicate_faces_remove(EditMesh *em)
   }
 }
 
-} // namespace
+/* The tables of the rebuild, had before it starts. */
+struct WeldTables {
+  EdgeMap map;
+  FaceTable faces;
 
-int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
+  WeldTables(int edges, int faces_counted) : map(edges), faces(faces_counted) {}
+  bool had() const { return map.slots && faces.slots; }
+};
+
+void marks_clear(EditMesh *em)
 {
-  /* The search clears the vertices' marks as it counts the candidates. */
-  int removed = 0;
-  {
-    DoublesSearch search;
-    if (!search.build(em, flag, automerge != 0, limit)) {
-      return 0;
-    }
-    mark_doubles(search, automerge != 0, flag);
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select &= static_cast<unsigned char>(~EM_TEMP_MARK);
   }
-  bool unique;
-  {
-    EdgeMap map(em->totedge);
-    unique = edges_rebuild(em, map);
-    faces_rebuild(em, map);
-  }
+}
+
+/* The marked vertices welded to their survivors; the number removed. */
+int weld_marked(EditMesh *em, bool automerge, WeldTables &tables)
+{
+  const bool unique = edges_rebuild(em, tables.map);
+  faces_rebuild(em, tables.map);
+  array_free(tables.map.slots);
   if (unique) {
     em_edge_hash_rebuild_unique(em);
   }
   else {
     EM_edge_hash_rebuild(em);
   }
-  duplicate_faces_remove(em);
+  duplicate_faces_remove(em, tables.faces);
+  int removed = 0;
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve;) {
     EditMeshVert *next = eve->next;
     /* Only candidates are ever marked: hidden vertices and, outside automerge, unflagged ones
@@ -742,6 +807,61 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
   return removed;
 }
 
+/* What the merge tools' weld of the selected vertices needs, had before they move a vertex: what
+ * it allocates depends on the selection, not on the positions. */
+struct ReservedWeld {
+  int candidates;
+  DoublesSearch search;
+  std::optional<WeldTables> tables;
+
+  explicit ReservedWeld(EditMesh *em) : candidates(candidate_count(em, EM_SELECT, false))
+  {
+    if (candidates > 0 && search.reserve(size_t(candidates))) {
+      tables.emplace(em->totedge, faces_with_selected_corner(em));
+    }
+  }
+  bool had() const { return candidates == 0 || (tables && tables->had()); }
+
+  int run(EditMesh *em)
+  {
+    if (candidates == 0 || !search.build(em, EM_SELECT, false, 1e-6f)) {
+      return 0;
+    }
+    mark_doubles(search, false, EM_SELECT);
+    search.release();
+    return weld_marked(em, false, *tables);
+  }
+};
+
+} // namespace
+
+int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
+{
+  const bool merge_all = automerge != 0;
+  {
+    /* Each allocation comes before anything of the mesh changes; the search's arrays go before
+     * the rebuild's tables come, as they are never held together. */
+    DoublesSearch search;
+    const int candidates = candidate_count(em, flag, merge_all);
+    if (candidates == 0) {
+      return 0;
+    }
+    if (!search.reserve(size_t(candidates))) {
+      return -1;
+    }
+    if (!search.build(em, flag, merge_all, limit)) {
+      return 0;
+    }
+    mark_doubles(search, merge_all, flag);
+  }
+  WeldTables tables(em->totedge, faces_with_selected_corner(em));
+  if (!tables.had()) {
+    marks_clear(em);
+    return -1;
+  }
+  return weld_marked(em, merge_all, tables);
+}
+
 int EM_merge_doubles_after_transform(Scene *scene, Object *obedit, int tag)
 {
   if (!scene || !scene->toolsettings || !scene->toolsettings->automerge || !obedit ||
@@ -756,6 +876,11 @@ int EM_merge_doubles_after_transform(Scene *scene, Object *obedit, int tag)
   /* The release of each welded vertex already takes it off the edit mesh's count. */
   const int removed =
       EM_remove_doubles(me->edit_mesh, EM_SELECT, 1, scene->toolsettings->doublimit);
+  if (removed < 0) {
+    fprintf(stderr, "Automerge: out of memory for the weld of \"%s\", no vertex was merged\n",
+            obedit->id.name + 2);
+    return 0;
+  }
   if (removed && tag) {
     DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   }
@@ -1075,6 +1200,10 @@ int EM_merge_first_last(EditMesh *em, int first_entry, int uvs)
     return 0;
   }
   auto *merge_vert = static_cast<EditMeshVert *>(entry->data);
+  ReservedWeld weld(em);
+  if (!weld.had()) {
+    return -1;
+  }
   if (merge_vert->select & EM_SELECT) {
     for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
       if (eve->select & EM_SELECT) {
@@ -1086,11 +1215,15 @@ int EM_merge_first_last(EditMesh *em, int first_entry, int uvs)
     selected_verts_mark1(em);
     EM_merge_uvs_at(merge_vert, em);
   }
-  return EM_remove_doubles(em, EM_SELECT, 0, 1e-6f);
+  return weld.run(em);
 }
 
 int EM_merge_center_or_cursor(bContext *C, EditMesh *em, int cursor, int uvs)
 {
+  ReservedWeld weld(em);
+  if (!weld.had()) {
+    return -1;
+  }
   float target[3] = {0.0f, 0.0f, 0.0f};
   bool have_target = false;
   if (cursor) {
@@ -1132,11 +1265,15 @@ int EM_merge_center_or_cursor(bContext *C, EditMesh *em, int cursor, int uvs)
     selected_verts_mark1(em);
     EM_merge_uvs_at(nullptr, em);
   }
-  return EM_remove_doubles(em, EM_SELECT, 0, 1e-6f);
+  return weld.run(em);
 }
 
 int EM_merge_collapse(EditMesh *em)
 {
+  ReservedWeld weld(em);
+  if (!weld.had()) {
+    return -1;
+  }
   ListBase collections;
   EM_edge_collection_build(em, &collections);
   int total = 0;
@@ -1173,7 +1310,7 @@ int EM_merge_collapse(EditMesh *em)
     }
   }
   EM_edge_collection_free(&collections);
-  EM_remove_doubles(em, EM_SELECT, 0, 1e-6f);
+  weld.run(em);
   return total;
 }
 
@@ -1186,7 +1323,10 @@ static int remove_doubles_exec(bContext *C, wmOperator *op)
   if (!obedit) {
     return OPERATOR_CANCELLED;
   }
-  EM_remove_doubles(em, EM_SELECT, 0, RNA_float_get(op->ptr, "limit"));
+  if (EM_remove_doubles(em, EM_SELECT, 0, RNA_float_get(op->ptr, "limit")) < 0) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Out of memory for the search, no vertex was removed");
+    return OPERATOR_CANCELLED;
+  }
   mesh_tool_changed(C, obedit);
   return OPERATOR_FINISHED;
 }
@@ -1230,6 +1370,10 @@ static int merge_exec(bContext *C, wmOperator *op)
     case MERGE_COLLAPSE: count = EM_merge_collapse(em); break;
     case MERGE_FIRST: count = EM_merge_first_last(em, 1, uvs); break;
     default: return OPERATOR_CANCELLED;
+  }
+  if (count < 0) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Out of memory for the merge, nothing was merged");
+    return OPERATOR_CANCELLED;
   }
   if (count == 0) {
     return OPERATOR_CANCELLED;

@@ -381,40 +381,47 @@ void *mesh_undo_from_editmesh(void *edit_data)
   return um;
 }
 
-/* Every element is rebuilt, so element pointers held elsewhere die with the restore. */
-void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
+namespace
 {
-  auto *um = static_cast<EditMeshUndo *>(undo_data);
-  auto *em = static_cast<EditMesh *>(edit_data);
-  EM_editmesh_free(em);
-  std::memset(static_cast<void *>(em), 0, sizeof(*em));
-  em->selectmode = short(um->selectmode);
-  em->shapenr = um->shapenr;
 
-  em_block_alloc_begin(um->totvert, um->totedge, um->totface, em);
-  CustomData_copy_set(&um->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
-  CustomData_copy_set(&um->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
-  CustomData_copy_set(&um->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+/* The snapshot's mesh built into fresh; false short of memory, fresh then holding what was made. */
+bool editmesh_from_undo(const EditMeshUndo *um, EditMesh *fresh)
+{
+  fresh->selectmode = short(um->selectmode);
+  fresh->shapenr = um->shapenr;
+
+  em_block_alloc_begin(um->totvert, um->totedge, um->totface, fresh);
+  CustomData_copy_set(&um->vdata, &fresh->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&um->edata, &fresh->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&um->fdata, &fresh->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
 
   EditMeshVert **verts = um->totvert ? MEM_calloc_array<EditMeshVert *>(size_t(um->totvert),
                                                                          "vertex ar")
                                      : nullptr;
-  for (int a = 0; a < um->totvert; a++) {
+  bool complete = verts || um->totvert == 0;
+  for (int a = 0; complete && a < um->totvert; a++) {
     const EditMeshUndoVert *uv = &um->verts[a];
-    EditMeshVert *eve = EM_vert_create(em, uv->co, nullptr);
+    EditMeshVert *eve = EM_vert_create(fresh, uv->co, nullptr);
+    if (!eve) {
+      complete = false;
+      break;
+    }
     verts[a] = eve;
     std::memcpy(eve->no, uv->no, sizeof(eve->no));
     eve->select = uv->select;
     eve->hide = uv->hide;
     eve->key_index = uv->key_index;
     eve->bweight = float(uv->bweight) / 255.0f;
-    CustomData_block_from_arrays(&um->vdata, &em->vdata, a, &eve->data);
+    CustomData_block_from_arrays(&um->vdata, &fresh->vdata, a, &eve->data);
   }
   const auto vert_of = [&](int i) { return i >= 0 && i < um->totvert ? verts[i] : nullptr; };
-  for (int a = 0; a < um->totedge; a++) {
+  for (int a = 0; complete && a < um->totedge; a++) {
     const EditMeshUndoEdge *ue = &um->edges[a];
-    EditMeshEdge *eed = EM_edge_create(em, vert_of(ue->v1), vert_of(ue->v2), nullptr);
+    EditMeshVert *v1 = vert_of(ue->v1), *v2 = vert_of(ue->v2);
+    EditMeshEdge *eed = EM_edge_create(fresh, v1, v2, nullptr);
     if (!eed) {
+      /* Damaged ends make no edge; sound ones only for want of memory. */
+      complete = !v1 || !v2 || v1 == v2;
       continue;
     }
     eed->select = ue->select;
@@ -424,14 +431,15 @@ void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
     eed->fgon_index = ue->fgon_index;
     eed->crease = float(ue->crease) / 255.0f;
     eed->bweight = float(ue->bweight) / 255.0f;
-    CustomData_block_from_arrays(&um->edata, &em->edata, a, &eed->data);
+    CustomData_block_from_arrays(&um->edata, &fresh->edata, a, &eed->data);
   }
-  for (int a = 0; a < um->totface; a++) {
+  for (int a = 0; complete && a < um->totface; a++) {
     const EditMeshUndoFace *uf = &um->faces[a];
+    EditMeshVert *v1 = vert_of(uf->v1), *v2 = vert_of(uf->v2), *v3 = vert_of(uf->v3);
     EditMeshVert *v4 = uf->v4 >= 0 ? vert_of(uf->v4) : nullptr;
-    EditMeshFace *efa = EM_face_create(em, vert_of(uf->v1), vert_of(uf->v2), vert_of(uf->v3), v4,
-                                       nullptr, nullptr);
+    EditMeshFace *efa = EM_face_create(fresh, v1, v2, v3, v4, nullptr, nullptr);
     if (!efa) {
+      complete = !v1 || !v2 || !v3 || v1 == v2 || v2 == v3 || v1 == v3;
       continue;
     }
     efa->mat_nr = uf->mat_nr;
@@ -439,15 +447,15 @@ void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
     efa->select = uf->select;
     efa->hide = uf->hide;
     efa->fgon_flag = uf->fgon_flag;
-    CustomData_block_from_arrays(&um->fdata, &em->fdata, a, &efa->data);
+    CustomData_block_from_arrays(&um->fdata, &fresh->fdata, a, &efa->data);
   }
   em_block_alloc_end();
   if (verts) {
     MEM_free_block(verts);
   }
 
-  if (um->totsel) {
-    EM_index_arrays_build(em, 1, 1, 1);
+  if (complete && um->totsel) {
+    EM_index_arrays_build(fresh, 1, 1, 1);
     for (int a = 0; a < um->totsel; a++) {
       const EditMeshUndoSelection *us = &um->selections[a];
       void *element = nullptr;
@@ -461,12 +469,39 @@ void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
         continue;
       }
       auto *ese = MEM_calloc_struct<EditMeshSelection>("Edit Selection");
+      if (!ese) {
+        complete = false;
+        break;
+      }
       ese->type = us->type;
       ese->data = element;
-      QVI_list_push_back(&em->selected, ese);
+      QVI_list_push_back(&fresh->selected, ese);
     }
     EM_index_arrays_release();
   }
+  return complete;
+}
+
+} // namespace
+
+/* Every element is rebuilt, so element pointers held elsewhere die with the restore. Short of
+ * memory the edit mesh stays as it was: the snapshot is built apart and only then swapped in. */
+void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
+{
+  auto *um = static_cast<EditMeshUndo *>(undo_data);
+  auto *em = static_cast<EditMesh *>(edit_data);
+  EditMesh fresh;
+  std::memset(static_cast<void *>(&fresh), 0, sizeof(fresh));
+  if (!editmesh_from_undo(um, &fresh)) {
+    EM_editmesh_free(&fresh);
+    fprintf(stderr,
+            "Undo: out of memory for the edit mesh of %d vertices, %d edges and %d faces; the "
+            "mesh is kept as it was\n",
+            um->totvert, um->totedge, um->totface);
+    return;
+  }
+  EM_editmesh_free(em);
+  std::memcpy(static_cast<void *>(em), &fresh, sizeof(*em));
   EM_count_selected_verts(em);
   EM_count_selected_edges(em);
   EM_count_selected_faces(em);

@@ -1,4 +1,4 @@
-/* "Bevel", "Subsurf", "Lattice" and "Curve": what each hands to the geometry kernel's
+/* "Bevel", "Subsurf", "Multires", "Lattice" and "Curve": what each hands to the geometry kernel's
  * operation and takes back. */
 #include "mod_fixture.h"
 
@@ -6,7 +6,10 @@
 
 #include "MEM_guardedalloc.h"
 #include "MOD_util.h"
+#include "QKE_customdata.h"
 #include "QKE_lattice.h"
+#include "QKE_mesh.h"
+#include "QKE_multires.h"
 #include "QKE_subsurf.h"
 #include "mod_intern.h"
 #include "deform_types.h"
@@ -210,6 +213,63 @@ TEST_F(WrapperModifiers, SubsurfCopyShortOfMemoryKeepsTheInput)
                 smd->modifier.error ? smd->modifier.error : "none");
         failures++;
       }
+    }
+    return failures;
+  });
+}
+
+/* Outside final viewport display the multires result is a copy of the subdivision; short of
+ * memory for the copy the input went on with no error text, as if the modifier had done its
+ * work. In a child limited to what the subdivision takes and part of what its copy takes. */
+TEST_F(WrapperModifiers, MultiresCopyShortOfMemoryKeepsTheInputWithItsError)
+{
+  qv_test::run_with_limited_address_space("multires_copy", [this](const std::string &root) {
+    QKE_subsurf_system_root = root.c_str();
+    MultiresModifierData *mmd = create<MultiresModifierData>(MODIFIER_TYPE_MULTIRES);
+    const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_MULTIRES);
+    /* A cube as the object's own mesh: multires reads its displacements there. */
+    Mesh *me = QKE_mesh_create("Cube");
+    DerivedMesh *cube = make_cube();
+    me->totvert = cube->numVerts;
+    me->totface = cube->numFaces;
+    auto *mv = static_cast<MVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+    auto *mf = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+    cube->copyVertArray(cube, mv);
+    cube->copyFaceArray(cube, mf);
+    QKE_mesh_refresh_layer_pointers(me);
+    QKE_mesh_build_edges(me, 0);
+    release(cube);
+    ob_.data = me;
+    mmd->lvl = mmd->totlvl = 9;
+    DerivedMesh *input = CDDM_from_mesh(me, &ob_);
+    int failures = 0;
+    /* Free blocks earlier tests left in the heap would hold the copy. */
+    qv_test::limit_address_space(0);
+    const qv_test::HeapTaken holes;
+    qv_test::lift_address_space_limit();
+    DerivedMesh *copy = mti->apply(&mmd->modifier, &ob_, input, 0, 0);
+    if (copy == input || copy->kind != DM_KIND_CDDM || mmd->modifier.error) {
+      fprintf(stderr, "unlimited: no copy of the subdivision\n");
+      return 1;
+    }
+    copy->release(copy);
+    /* The subdivision held while the limit is set, released to make room for the next one. */
+    DerivedMesh *subdivided = QKE_multires_make_result(mmd, 0, input, &ob_, 0, 0);
+    const size_t bytes =
+        size_t(subdivided->vertCount(subdivided)) * (sizeof(MVert) + sizeof(int)) +
+        size_t(subdivided->edgeCount(subdivided)) * (sizeof(MEdge) + sizeof(int)) +
+        size_t(subdivided->faceCount(subdivided)) * (sizeof(MFace) + sizeof(int));
+    qv_test::limit_address_space(bytes / 2);
+    subdivided->release(subdivided);
+    DerivedMesh *result = mti->apply(&mmd->modifier, &ob_, input, 0, 0);
+    if (result != input || !mmd->modifier.error ||
+        std::string(mmd->modifier.error).rfind("Out of memory", 0) != 0)
+    {
+      fprintf(stderr, "a result of %d faces, error %s\n", result->faceCount(result),
+              mmd->modifier.error ? mmd->modifier.error : "none");
+      failures++;
     }
     return failures;
   });

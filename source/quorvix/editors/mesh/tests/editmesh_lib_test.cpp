@@ -1,8 +1,10 @@
 /* Edit-mesh elements: edges and faces made through the edge hash, release and the active face,
- * hash numbers over a full cycle, bulk loads, index arrays and element data. */
+ * hash numbers over a full cycle, bulk loads, index arrays and element data, and creation short
+ * of memory. */
 
 #include "EM_editmesh.h"
 #include "editmesh_test_fixture.h"
+#include "heap_exhausted.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -506,6 +510,64 @@ TEST(EditMeshCounts, SelectedCountsFollowTheLists)
   EXPECT_EQ(m.em->totvert, 4);
   EXPECT_EQ(m.em->totedge, 4);
   EXPECT_EQ(m.em->totface, 1);
+}
+
+/* Short of memory each creating call gives null and leaves the lists, counts and edge hash as
+ * they were: the record was written through a null block. In a child with its address space
+ * limited and the heap taken whole. */
+TEST(EditMeshCreation, ShortOfMemoryNothingIsMade)
+{
+  qv_test::run_with_limited_address_space("editmesh_creation", [](const std::string &) {
+    EditMeshFixture m;
+    EditMeshVert *a = m.vert(0, 0, 0), *b = m.vert(1, 0, 0), *c = m.vert(0, 1, 0),
+                 *d = m.vert(1, 1, 0);
+    EM_edge_create(m.em, a, b, nullptr);
+    EM_edge_create(m.em, b, c, nullptr);
+    EM_edge_create(m.em, c, a, nullptr);
+    const struct {
+      const char *name;
+      void *(*make)(EditMesh *, EditMeshVert *const *);
+    } cases[] = {
+        {"vertex", [](EditMesh *em, EditMeshVert *const *) -> void * {
+           const float co[3] = {2, 2, 0};
+           return EM_vert_create(em, co, nullptr);
+         }},
+        {"edge", [](EditMesh *em, EditMeshVert *const *v) -> void * {
+           return EM_edge_create(em, v[0], v[3], nullptr);
+         }},
+        {"face on its edges", [](EditMesh *em, EditMeshVert *const *v) -> void * {
+           return EM_face_create(em, v[0], v[1], v[2], nullptr, nullptr, nullptr);
+         }},
+        {"face with a new side", [](EditMesh *em, EditMeshVert *const *v) -> void * {
+           return EM_face_create(em, v[0], v[1], v[3], nullptr, nullptr, nullptr);
+         }},
+    };
+    EditMeshVert *const verts[4] = {a, b, c, d};
+    int failures = 0;
+    for (const auto &cs : cases) {
+      void *made = nullptr;
+      if (!qv_test::limit_address_space(0)) {
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
+      {
+        const HeapExhausted taken;
+        made = cs.make(m.em, verts);
+      }
+      qv_test::lift_address_space_limit();
+      const int counts[3] = {QVI_list_count(&m.em->verts), QVI_list_count(&m.em->edges),
+                             QVI_list_count(&m.em->faces)};
+      if (made || m.em->totvert != 4 || m.em->totedge != 3 || m.em->totface != 0 ||
+          counts[0] != 4 || counts[1] != 3 || counts[2] != 0 ||
+          EM_edge_lookup(m.em, a, d) || EM_edge_lookup(m.em, b, d))
+      {
+        fprintf(stderr, "%s: made %p, %d vertices, %d edges, %d faces\n", cs.name, made,
+                m.em->totvert, m.em->totedge, m.em->totface);
+        failures++;
+      }
+    }
+    return failures;
+  });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 /* Welding vertices: the limit on each axis and the coordinate-sum window, the repair of edges
  * and faces, duplicate faces, automerge's selected survivor, the merge tools with their UVs,
- * and the merge operator's report, cancelling and run-time type list. */
+ * the merge operator's report, cancelling and run-time type list, and both operators short of
+ * memory. */
 
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
@@ -8,6 +9,7 @@
 
 #include "editmesh_context_fixture.h"
 #include "editmesh_test_fixture.h"
+#include "qv_test_address_space_limit.h"
 
 #include "QKE_context.h"
 #include "QKE_report.h"
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -680,6 +684,133 @@ TEST_F(MergeOperator, RemoveDoublesUsesTheLimitAndAlwaysFinishes)
   EXPECT_EQ(m->totvert, 4) << "the vertex 0.00005 above the first merges";
   EXPECT_EQ(run("MESH_OT_remove_doubles", nullptr), OPERATOR_FINISHED);
   EXPECT_EQ(m->totvert, 4);
+}
+
+/* Everything of an edit mesh a refused weld must leave as it was, in list order: positions as
+ * bits (unwritten ones may hold anything), the whole selection byte with its scratch mark, and
+ * each edge's and face's corners by index. */
+std::vector<uint32_t> edit_mesh_state(EditMesh *em)
+{
+  std::vector<uint32_t> out = {uint32_t(em->totvert), uint32_t(em->totedge),
+                               uint32_t(em->totface)};
+  int index = 0;
+  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l = index++;
+    uint32_t bits[3];
+    std::memcpy(bits, eve->co, sizeof(bits));
+    out.insert(out.end(), {bits[0], bits[1], bits[2], uint32_t(eve->select)});
+  }
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    out.insert(out.end(), {uint32_t(eed->v1->tmp.l), uint32_t(eed->v2->tmp.l)});
+  }
+  for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    out.insert(out.end(), {uint32_t(efa->v1->tmp.l), uint32_t(efa->v2->tmp.l),
+                           uint32_t(efa->v3->tmp.l), uint32_t(efa->v4 ? efa->v4->tmp.l : -1)});
+  }
+  return out;
+}
+
+/* Short of memory both operators cancel with a report and leave the mesh as it was: the weld's
+ * arrays and tables were written through unchecked, and the merge tools had moved the vertices
+ * first. Two coinciding grids of 101 x 101 vertices, all selected (the search's arrays are
+ * refused) or one pair (the search fits, the edge and face tables of the rebuild do not). In a
+ * child whose address space is limited, with the heap's free blocks taken but for some of 64 KB
+ * kept apart by blocks still held: reports fit, no array larger than a block does. */
+TEST_F(MergeOperator, ShortOfMemoryTheWeldIsRefusedAndTheMeshKept)
+{
+  constexpr int n = 101;
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 4>> faces;
+  for (int grid = 0; grid < 2; grid++) {
+    const int base = int(cos.size());
+    for (int y = 0; y < n; y++) {
+      for (int x = 0; x < n; x++) {
+        cos.push_back({float(x), float(y), 0.0f});
+      }
+    }
+    for (int y = 0; y + 1 < n; y++) {
+      for (int x = 0; x + 1 < n; x++) {
+        const int a = base + y * n + x;
+        faces.push_back({a, a + 1, a + n + 1, a + n});
+      }
+    }
+  }
+  const struct {
+    const char *idname, *type;
+    bool all_selected;
+    const char *report;
+  } cases[] = {
+      {"MESH_OT_remove_doubles", nullptr, true,
+       "Out of memory for the search, no vertex was removed"},
+      {"MESH_OT_remove_doubles", nullptr, false,
+       "Out of memory for the search, no vertex was removed"},
+      {"MESH_OT_merge", "CENTER", true, "Out of memory for the merge, nothing was merged"},
+      {"MESH_OT_merge", "CENTER", false, "Out of memory for the merge, nothing was merged"},
+      {"MESH_OT_merge", "COLLAPSE", false, "Out of memory for the merge, nothing was merged"},
+  };
+  edit_mesh_free(obedit); /* the fixture's small mesh */
+  edit(cos, faces);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.idname) + " " + (c.type ? c.type : "") +
+                 (c.all_selected ? ", all selected" : ", a pair selected"));
+    EM_editmesh_from_mesh(scene, obedit);
+    m = em();
+    EM_flag_clear_all(m, EM_SELECT);
+    if (c.all_selected) {
+      EM_flag_set_all(m, EM_SELECT);
+    }
+    else {
+      /* A pair joined by an edge, for the collapse. */
+      vert(0)->select |= EM_SELECT;
+      vert(1)->select |= EM_SELECT;
+      EM_flush_select_from_verts(m);
+    }
+    qv_test::run_with_limited_address_space("merge", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(m);
+      constexpr int kept_apart = 256;
+      void *blocks[2 * kept_apart] = {};
+      /* The allocator's lines on the requests refused. */
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(size_t(4 * kept_apart) * 64 * 1024)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        for (void *&block : blocks) {
+          block = malloc(64 * 1024);
+        }
+        const qv_test::HeapTaken taken;
+        for (int i = 0; i < 2 * kept_apart; i += 2) {
+          free(blocks[i]);
+        }
+        result = run(c.idname, c.type);
+        for (int i = 1; i < 2 * kept_apart; i += 2) {
+          free(blocks[i]);
+        }
+      }
+      qv_test::lift_address_space_limit();
+      testing::internal::GetCapturedStderr();
+      int failures = 0;
+      if (result != OPERATOR_CANCELLED || last_report() != c.report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+        failures++;
+      }
+      if (em() != m || edit_mesh_state(m) != before) {
+        fprintf(stderr, "the edit mesh changed: %d vertices\n", em()->totvert);
+        failures++;
+      }
+      for (auto *eed = static_cast<EditMeshEdge *>(m->edges.first); eed; eed = eed->next) {
+        if (EM_edge_lookup(m, eed->v1, eed->v2) != eed) {
+          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+          failures++;
+          break;
+        }
+      }
+      return failures;
+    });
+  }
 }
 
 TEST_F(MergeOperator, TypeListOffersFirstAndLastOnlyForVertexEnds)

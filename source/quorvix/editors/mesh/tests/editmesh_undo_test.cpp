@@ -1,15 +1,17 @@
 /* The edit-mode undo stack (trimming by count and by memory, steps tied to their object), the
- * mesh snapshot and its restore, and the paint stacks. */
+ * mesh snapshot and its restore (short of memory too), and the paint stacks. */
 
 #include "ED_mesh.h"
 
 #include "editmesh_scene_fixture.h"
+#include "heap_exhausted.h"
 
 #include "QKE_context.h"
 #include "screen_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,6 +280,77 @@ TEST_F(MeshUndo, RestoreRebuildsGeometryAndHistoryButNoActiveFace)
   em = me->edit_mesh;
   EXPECT_FLOAT_EQ(static_cast<EditMeshVert *>(QVI_list_link_at(&em->verts, 2))->co[2], 5.0f);
   EXPECT_EQ(scene->toolsettings->selectmode, SCE_SELECT_EDGE);
+  edit_mesh_free(ob);
+}
+
+/* Everything of an edit mesh a refused restore must leave as it was, in list order: positions as
+ * bits (never compared as floats), selection, and each edge's and face's corners by index. */
+std::vector<uint32_t> edit_mesh_state(EditMesh *em)
+{
+  std::vector<uint32_t> out = {uint32_t(em->totvert), uint32_t(em->totedge),
+                               uint32_t(em->totface), uint32_t(em->selectmode)};
+  int index = 0;
+  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l = index++;
+    uint32_t bits[3];
+    std::memcpy(bits, eve->co, sizeof(bits));
+    out.insert(out.end(), {bits[0], bits[1], bits[2], uint32_t(eve->select)});
+  }
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    out.insert(out.end(), {uint32_t(eed->v1->tmp.l), uint32_t(eed->v2->tmp.l),
+                           uint32_t(eed->select), uint32_t(eed->seam)});
+  }
+  for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    out.insert(out.end(), {uint32_t(efa->v1->tmp.l), uint32_t(efa->v2->tmp.l),
+                           uint32_t(efa->v3->tmp.l),
+                           uint32_t(efa->v4 ? efa->v4->tmp.l : -1), uint32_t(efa->select)});
+  }
+  out.push_back(uint32_t(QVI_list_count(&em->selected)));
+  return out;
+}
+
+/* Short of memory an undo step left the edit mesh freed and wrote the snapshot's vertices
+ * through a null array. Now the mesh stays as it was, with a line on standard error. In a child
+ * with its address space limited and the heap taken whole. */
+TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                           {{0, 1, 2, 3}, {1, 4, 5, 2}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  scene->obedit = ob;
+  EM_editmesh_from_mesh(scene, ob);
+  ASSERT_NE(me->edit_mesh, nullptr);
+  ED_mesh_undo_push(C, "first");
+  auto *v2 = static_cast<EditMeshVert *>(QVI_list_link_at(&me->edit_mesh->verts, 2));
+  v2->co[2] = 5.0f;
+  v2->select = EM_SELECT;
+  ED_mesh_undo_push(C, "second");
+  qv_test::run_with_limited_address_space("mesh_undo", [&](const std::string &) {
+    EditMesh *em = me->edit_mesh;
+    const std::vector<uint32_t> before = edit_mesh_state(em);
+    testing::internal::CaptureStderr();
+    if (!qv_test::limit_address_space(0)) {
+      testing::internal::GetCapturedStderr();
+      fprintf(stderr, "the address space could not be limited\n");
+      return 1;
+    }
+    {
+      const HeapExhausted taken;
+      ED_editmode_undo_step(C, 1);
+    }
+    qv_test::lift_address_space_limit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    int failures = 0;
+    if (me->edit_mesh != em || edit_mesh_state(em) != before) {
+      fprintf(stderr, "the edit mesh changed: %d vertices\n", me->edit_mesh->totvert);
+      failures++;
+    }
+    if (said.find("Undo: out of memory for the edit mesh of 6 vertices") == std::string::npos) {
+      fprintf(stderr, "standard error: %s\n", said.c_str());
+      failures++;
+    }
+    return failures;
+  });
   edit_mesh_free(ob);
 }
 
