@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,6 +79,38 @@ public:
 
 private:
   void *first_ = nullptr;
+};
+
+/* The heap taken as HeapTaken does, but with `kept` blocks of 64 KiB left free between taken
+ * ones (so they cannot merge): small records still fit, larger arrays do not. Set the address
+ * space limit to about four times the room first. */
+class HeapTakenSmallRoomKept
+{
+public:
+  static constexpr size_t kBlock = 64 * 1024;
+  explicit HeapTakenSmallRoomKept(int kept) : blocks_(2 * size_t(kept), nullptr)
+  {
+    for (void *&block : blocks_) {
+      block = malloc(kBlock);
+    }
+    taken_.emplace();
+    for (size_t i = 0; i < blocks_.size(); i += 2) {
+      free(blocks_[i]);
+    }
+  }
+  ~HeapTakenSmallRoomKept()
+  {
+    for (size_t i = 1; i < blocks_.size(); i += 2) {
+      free(blocks_[i]);
+    }
+    taken_.reset();
+  }
+  HeapTakenSmallRoomKept(const HeapTakenSmallRoomKept &) = delete;
+  HeapTakenSmallRoomKept &operator=(const HeapTakenSmallRoomKept &) = delete;
+
+private:
+  std::vector<void *> blocks_;
+  std::optional<HeapTaken> taken_;
 };
 
 /* Runs child(root) in a forked process; root is the folder holding the figures (proc/meminfo).

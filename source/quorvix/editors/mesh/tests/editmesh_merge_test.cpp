@@ -8,6 +8,7 @@
 #include "mesh_intern.h"
 
 #include "editmesh_context_fixture.h"
+#include "editmesh_state_digest.h"
 #include "editmesh_test_fixture.h"
 #include "qv_test_address_space_limit.h"
 
@@ -686,29 +687,6 @@ TEST_F(MergeOperator, RemoveDoublesUsesTheLimitAndAlwaysFinishes)
   EXPECT_EQ(m->totvert, 4);
 }
 
-/* Everything of an edit mesh a refused weld must leave as it was, in list order: positions as
- * bits (unwritten ones may hold anything), the whole selection byte with its scratch mark, and
- * each edge's and face's corners by index. */
-std::vector<uint32_t> edit_mesh_state(EditMesh *em)
-{
-  std::vector<uint32_t> out = {uint32_t(em->totvert), uint32_t(em->totedge),
-                               uint32_t(em->totface)};
-  int index = 0;
-  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-    eve->tmp.l = index++;
-    uint32_t bits[3];
-    std::memcpy(bits, eve->co, sizeof(bits));
-    out.insert(out.end(), {bits[0], bits[1], bits[2], uint32_t(eve->select)});
-  }
-  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    out.insert(out.end(), {uint32_t(eed->v1->tmp.l), uint32_t(eed->v2->tmp.l)});
-  }
-  for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    out.insert(out.end(), {uint32_t(efa->v1->tmp.l), uint32_t(efa->v2->tmp.l),
-                           uint32_t(efa->v3->tmp.l), uint32_t(efa->v4 ? efa->v4->tmp.l : -1)});
-  }
-  return out;
-}
 
 /* Short of memory both operators cancel with a report and leave the mesh as it was: the weld's
  * arrays and tables were written through unchecked, and the merge tools had moved the vertices
@@ -768,27 +746,17 @@ TEST_F(MergeOperator, ShortOfMemoryTheWeldIsRefusedAndTheMeshKept)
     qv_test::run_with_limited_address_space("merge", [&](const std::string &) {
       const std::vector<uint32_t> before = edit_mesh_state(m);
       constexpr int kept_apart = 256;
-      void *blocks[2 * kept_apart] = {};
       /* The allocator's lines on the requests refused. */
       testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(size_t(4 * kept_apart) * 64 * 1024)) {
+      if (!qv_test::limit_address_space(4 * kept_apart * qv_test::HeapTakenSmallRoomKept::kBlock)) {
         testing::internal::GetCapturedStderr();
         fprintf(stderr, "the address space could not be limited\n");
         return 1;
       }
       int result = 0;
       {
-        for (void *&block : blocks) {
-          block = malloc(64 * 1024);
-        }
-        const qv_test::HeapTaken taken;
-        for (int i = 0; i < 2 * kept_apart; i += 2) {
-          free(blocks[i]);
-        }
+        const qv_test::HeapTakenSmallRoomKept taken(kept_apart);
         result = run(c.idname, c.type);
-        for (int i = 1; i < 2 * kept_apart; i += 2) {
-          free(blocks[i]);
-        }
       }
       qv_test::lift_address_space_limit();
       testing::internal::GetCapturedStderr();

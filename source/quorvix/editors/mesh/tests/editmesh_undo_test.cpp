@@ -4,6 +4,7 @@
 #include "ED_mesh.h"
 
 #include "editmesh_scene_fixture.h"
+#include "editmesh_state_digest.h"
 #include "heap_exhausted.h"
 
 #include "QKE_context.h"
@@ -283,31 +284,6 @@ TEST_F(MeshUndo, RestoreRebuildsGeometryAndHistoryButNoActiveFace)
   edit_mesh_free(ob);
 }
 
-/* Everything of an edit mesh a refused restore must leave as it was, in list order: positions as
- * bits (never compared as floats), selection, and each edge's and face's corners by index. */
-std::vector<uint32_t> edit_mesh_state(EditMesh *em)
-{
-  std::vector<uint32_t> out = {uint32_t(em->totvert), uint32_t(em->totedge),
-                               uint32_t(em->totface), uint32_t(em->selectmode)};
-  int index = 0;
-  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-    eve->tmp.l = index++;
-    uint32_t bits[3];
-    std::memcpy(bits, eve->co, sizeof(bits));
-    out.insert(out.end(), {bits[0], bits[1], bits[2], uint32_t(eve->select)});
-  }
-  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    out.insert(out.end(), {uint32_t(eed->v1->tmp.l), uint32_t(eed->v2->tmp.l),
-                           uint32_t(eed->select), uint32_t(eed->seam)});
-  }
-  for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    out.insert(out.end(), {uint32_t(efa->v1->tmp.l), uint32_t(efa->v2->tmp.l),
-                           uint32_t(efa->v3->tmp.l),
-                           uint32_t(efa->v4 ? efa->v4->tmp.l : -1), uint32_t(efa->select)});
-  }
-  out.push_back(uint32_t(QVI_list_count(&em->selected)));
-  return out;
-}
 
 /* Short of memory an undo step left the edit mesh freed and wrote the snapshot's vertices
  * through a null array. Now the mesh stays as it was, with a line on standard error. In a child

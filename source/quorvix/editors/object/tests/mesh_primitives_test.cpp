@@ -559,27 +559,18 @@ TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
       int failures = 0;
       for (const auto &c : cases) {
         constexpr int kept_apart = 256;
-        void *blocks[2 * kept_apart] = {};
         /* The allocator's lines on the requests refused. */
         testing::internal::CaptureStderr();
-        if (!qv_test::limit_address_space(size_t(4 * kept_apart) * 64 * 1024)) {
+        if (!qv_test::limit_address_space(4 * kept_apart *
+                                          qv_test::HeapTakenSmallRoomKept::kBlock)) {
           testing::internal::GetCapturedStderr();
           fprintf(stderr, "the address space could not be limited\n");
           return failures + 1;
         }
         int result = 0;
         {
-          for (void *&block : blocks) {
-            block = malloc(64 * 1024);
-          }
-          const qv_test::HeapTaken taken;
-          for (int i = 0; i < 2 * kept_apart; i += 2) {
-            free(blocks[i]);
-          }
+          const qv_test::HeapTakenSmallRoomKept taken(kept_apart);
           result = run(c.idname, [&](PointerRNA *ptr) { RNA_int_set(ptr, c.count, c.value); });
-          for (int i = 1; i < 2 * kept_apart; i += 2) {
-            free(blocks[i]);
-          }
         }
         qv_test::lift_address_space_limit();
         testing::internal::GetCapturedStderr();
