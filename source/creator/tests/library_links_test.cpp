@@ -58,4 +58,52 @@ qpy.ops.wm.save_as_mainfile(path='main.quorv')
   }
 }
 
+/* Saving to a path relative to the working folder, with relative paths remapped: the library's
+ * path is made relative to where the document lands, and a later run finds the library. */
+TEST_F(LibraryLinks, RemappedSaveToAWorkingFolderPathKeepsTheLibraryFound)
+{
+  Outcome run;
+  ASSERT_EQ(script({}, R"PY(
+import os
+os.makedirs('lib')
+os.makedirs('docs')
+qpy.ops.mesh.primitive_cube_add()
+qpy.context.active_object.name = 'Shared'
+qpy.ops.wm.save_as_mainfile(path=os.path.abspath('lib/lib.quorv'))
+say('saved')
+)PY",
+                   &run),
+            "saved\n")
+      << run.err;
+  const std::string made = script({}, R"PY(
+import os
+qpy.ops.wm.save_as_mainfile(path=os.path.abspath('docs/main.quorv'))
+qpy.ops.wm.link_append(directory=os.path.abspath('lib/lib.quorv') + '/Object/', filename='Shared',
+                       link=True, relative_path=True)
+qpy.ops.wm.save_mainfile()
+say(qpy.data.libraries[0].filename)
+)PY",
+                                  &run);
+  ASSERT_EQ(made, "//../lib/lib.quorv\n") << run.err;
+
+  const std::string state = R"PY(
+say([l.filename for l in qpy.data.libraries], [o.name for o in qpy.data.objects if o.library])
+)PY";
+  const struct {
+    const char *target, *state;
+  } cases[] = {
+      {"docs/../moved.quorv", "['//lib/lib.quorv'] ['Shared']\n"},
+      {"docs/../lib/../moved.quorv", "['//lib/lib.quorv'] ['Shared']\n"},
+      {"moved.quorv", "['//lib/lib.quorv'] ['Shared']\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string saved = script({"docs/main.quorv"}, std::string(R"PY(
+qpy.ops.wm.save_as_mainfile(path=')PY") + c.target + "', relative_remap=True)\n" + state,
+                                     &run);
+    EXPECT_EQ(saved, c.state) << run.err;
+    EXPECT_EQ(script({"moved.quorv"}, state, &run), c.state) << run.err;
+  }
+}
+
 } // namespace
