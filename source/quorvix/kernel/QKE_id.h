@@ -88,8 +88,8 @@ struct QKE_ObdataLocalOps {
 };
 /* Makes a library object-data block local: with one user, or with local object users only, it
  * becomes local itself; used by both local and library objects, the local objects take a copy
- * (whose count starts at 0) and the library ones keep the original. Unused by local objects, or
- * not from a library: nothing. */
+ * (whose count starts at 0) and the library ones keep the original; the materials of the local
+ * data's slots become extern. Unused by local objects, or not from a library: nothing. */
 void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops);
 /* 1 when the block's type can be copied and its module is there; with test 0 *out first becomes
  * null and then receives the copy (which may be null on failure). Other codes: 0. */

@@ -133,6 +133,19 @@ static int qvo_gzip_file(const char *source, const char *target, const struct st
   return result;
 }
 
+/* Where the document lands: a path relative to the working folder is made absolute, since
+ * relative external paths are worked out from the document's folder. The path as given when the
+ * working folder is unknown or the result does not fit. */
+static void qvo_landing_path(const char *path, char *out)
+{
+  char folder[QVI_PATH_MAX];
+  if (path[0] != '/' && ::getcwd(folder, sizeof(folder)) &&
+      QVI_path_join_dir_file(out, folder, path) && QVI_path_cleanup_file(nullptr, out)) {
+    return;
+  }
+  QVI_str_copy_bounded(out, path, QVI_PATH_MAX);
+}
+
 /* Relative external paths follow the document only when it moves to another folder. */
 static int qvo_remap_paths_for_target(Main *main, const char *path, int save_flags)
 {
@@ -227,10 +240,12 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
     return 0;
   }
 
-  save_flags = qvo_remap_paths_for_target(main, path, save_flags);
+  char landing[QVI_PATH_MAX];
+  qvo_landing_path(path, landing);
+  save_flags = qvo_remap_paths_for_target(main, landing, save_flags);
   const int write_user = qvo_is_startup_document(path) ? 1 : 0;
   if (save_flags & QVO_SAVE_REMAP_RELATIVE) {
-    QKE_paths_make_relative(path, nullptr);
+    QKE_paths_make_relative(landing, nullptr);
   }
 
   bool ok = qvo_write_document(main, nullptr, file, nullptr, write_user, save_flags) == 0;

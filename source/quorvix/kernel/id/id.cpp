@@ -6,6 +6,7 @@
 #include "QKE_global.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_material_hooks.h"
 #include "QKE_object.h"
 #include "QKE_sequencer.h"
 #include "id_intern.h"
@@ -137,6 +138,21 @@ int QKE_id_make_local(ID *id, int test)
   return 1;
 }
 
+/* Local data now uses the materials of its slots directly: without this a material that came
+ * in only through the data stays indirect, and the document is saved without it. */
+static void qke_obdata_materials_make_extern(ID *data)
+{
+  const QKE_MaterialDataType *type = QKE_material_data_type(QKE_id_code(data));
+  if (!type || !type->material_array || !type->material_count) {
+    return;
+  }
+  Material ***array = type->material_array(data);
+  const short *count = type->material_count(data);
+  for (int a = 0; array && *array && count && a < *count; a++) {
+    QKE_id_make_extern(reinterpret_cast<ID *>((*array)[a]));
+  }
+}
+
 void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops)
 {
   if (!id || !id->lib) {
@@ -144,6 +160,7 @@ void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops)
   }
   if (id->us == 1) {
     ops->become_local(id);
+    qke_obdata_materials_make_extern(id);
     return;
   }
   Main *main = QKE_globals.main;
@@ -165,12 +182,14 @@ void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops)
   }
   if (!library_user) {
     ops->become_local(id);
+    qke_obdata_materials_make_extern(id);
     return;
   }
   ID *copy = ops->duplicate(id);
   if (!copy) {
     return;
   }
+  qke_obdata_materials_make_extern(copy);
   copy->us = 0;
   for (Object *ob = static_cast<Object *>(main->objects.first); ob;
        ob = static_cast<Object *>(ob->id.next)) {
