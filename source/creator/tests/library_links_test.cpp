@@ -58,6 +58,45 @@ qpy.ops.wm.save_as_mainfile(path='main.quorv')
   }
 }
 
+/* Names the library lacks: each is told, and when none was found the command is refused
+ * instead of answering finished with nothing linked. */
+TEST_F(LibraryLinks, NamesTheLibraryLacksAreToldAndNothingFoundIsRefused)
+{
+  Outcome run;
+  ASSERT_EQ(script({}, R"PY(
+qpy.ops.mesh.primitive_cube_add()
+qpy.context.active_object.name = 'Shared'
+qpy.ops.wm.save_as_mainfile(path='lib.quorv')
+say('saved')
+)PY",
+                   &run),
+            "saved\n")
+      << run.err;
+  const struct {
+    const char *name, *names, *said, *told;
+  } cases[] = {
+      {"one name, missing", "filename='Missing'", "refused ['Camera', 'Cube', 'Lamp']\n",
+       "Error: Nothing linked from "},
+      {"two names, one missing", "filename='', files=[{'name': 'Shared'}, {'name': 'Gone'}]",
+       "{'FINISHED'} ['Camera', 'Cube', 'Lamp', 'Shared']\n", "Warning: No \"Gone\" in "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string said = script({}, std::string(R"PY(
+import os
+try:
+    result = qpy.ops.wm.link_append(directory=os.path.abspath('lib.quorv') + '/Object/',
+                                    link=True, )PY") + c.names + R"PY()
+except Exception:
+    result = 'refused'
+say(result, sorted(o.name for o in qpy.data.objects))
+)PY",
+                                    &run);
+    EXPECT_EQ(said, c.said) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.told), std::string::npos) << run.out << run.err;
+  }
+}
+
 /* Saving to a path relative to the working folder, with relative paths remapped: the library's
  * path is made relative to where the document lands, and a later run finds the library. */
 TEST_F(LibraryLinks, RemappedSaveToAWorkingFolderPathKeepsTheLibraryFound)

@@ -145,17 +145,29 @@ int link_append_exec(bContext *C, wmOperator *op)
     QVO_close_document_handle(handle);
     return OPERATOR_CANCELLED;
   }
+  /* A name the library lacks is told, not passed over: nothing found at all cancels. */
+  int asked = 0, found = 0;
+  auto link_one = [&](const char *name) {
+    asked++;
+    if (QVO_link_named(C, library_main, handle, name, idcode, flag)) {
+      found++;
+    }
+    else {
+      QKE_report_list_add_formatted(op->reports, RPT_WARNING, "No \"%s\" in %s", name,
+                                    library);
+    }
+  };
   if (file_count > 0) {
     CollectionIterator iter;
     RNA_property_collection_start(op->ptr, files, &iter);
     for (; iter.valid; RNA_property_collection_advance(&iter)) {
       char name[256];
       RNA_string_get(&iter.ptr, "name", name);
-      QVO_link_named(C, library_main, handle, name, idcode, flag);
+      link_one(name);
     }
     RNA_property_collection_finish(&iter);
   } else {
-    QVO_link_named(C, library_main, handle, filename, idcode, flag);
+    link_one(filename);
   }
   QVO_link_end(C, library_main, &handle, idcode, flag);
   Main *bmain = CTX_get_main(C);
@@ -170,6 +182,10 @@ int link_append_exec(bContext *C, wmOperator *op)
   QVO_close_document_handle(handle);
   QVI_str_copy_bounded(QKE_globals.library_path, directory, QVI_PATH_MAX);
   WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
+  if (asked > 0 && found == 0) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR, "Nothing linked from %s", library);
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_FINISHED;
 }
 
