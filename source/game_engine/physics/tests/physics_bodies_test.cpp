@@ -532,22 +532,37 @@ TEST(Reference, BoxComesToRestLikePlainBullet)
   world.removeRigidBody(&plane_body);
 }
 
-TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
+namespace
 {
-  Env e;
-  CcdControllerSettings ci;
+
+/* A body of mass 1 asked to be soft, of the convex hull of points as its shape. */
+CcdPhysicsController *soft_body_of_hull(Env &e, const std::vector<btVector3> &points)
+{
   btConvexHullShape *hull = new btConvexHullShape();
-  for (int i = 0; i < 8; i++) {
-    hull->addPoint(btVector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f), false);
+  for (const btVector3 &p : points) {
+    hull->addPoint(p, false);
   }
   hull->recalcLocalAabb();
+  CcdControllerSettings ci;
   ci.m_collisionShape = hull;
   ci.m_MotionState = new DefaultMotionState();
   ci.m_mass = 1.0f;
   ci.m_bSoft = true;
   ci.m_physicsEnv = &e.env;
   e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
-  CcdPhysicsController *soft = e.ctrls.back().get();
+  return e.ctrls.back().get();
+}
+
+} // namespace
+
+TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
+{
+  Env e;
+  std::vector<btVector3> corners;
+  for (int i = 0; i < 8; i++) {
+    corners.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+  }
+  CcdPhysicsController *soft = soft_body_of_hull(e, corners);
   ASSERT_NE(soft->GetSoftBody(), nullptr);
   EXPECT_EQ(soft->GetSoftBody()->m_nodes.size(), 8);
   btCollisionObjectArray &objects = e.env.getDynamicsWorld()->getCollisionObjectArray();
@@ -577,19 +592,7 @@ TEST(SoftBodies, AHullOfNoVolumeGivesARigidBody)
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     Env e;
-    btConvexHullShape *hull = new btConvexHullShape();
-    for (const btVector3 &p : row.points) {
-      hull->addPoint(p, false);
-    }
-    hull->recalcLocalAabb();
-    CcdControllerSettings ci;
-    ci.m_collisionShape = hull;
-    ci.m_MotionState = new DefaultMotionState();
-    ci.m_mass = 1.0f;
-    ci.m_bSoft = true;
-    ci.m_physicsEnv = &e.env;
-    e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
-    CcdPhysicsController *body = e.ctrls.back().get();
+    CcdPhysicsController *body = soft_body_of_hull(e, row.points);
     btSoftBody *soft = body->GetSoftBody();
     if (soft != nullptr) {
       EXPECT_GT(soft->m_nodes.size(), 0) << "a soft body needs nodes";
