@@ -50,20 +50,24 @@ inline void lift_address_space_limit()
 
 /* Under an address-space limit, takes every free block of the heap that holds 64 KB, so that a
  * larger request has to grow the heap or map memory, which the limit refuses, whatever holes
- * earlier frees left; smaller ones may still be met. Gives the blocks back when it goes. Without
- * a limit it takes nothing: it would take the machine's memory. */
+ * earlier frees left; smaller ones may still be met. With a smaller `smallest`, then the free
+ * blocks of half that size and so on down to it: at sizeof(void *) even the record of one
+ * element is refused. Gives the blocks back when it goes. Without a limit it takes nothing: it
+ * would take the machine's memory. */
 class HeapTaken
 {
 public:
-  HeapTaken()
+  explicit HeapTaken(size_t smallest = 64 * 1024)
   {
     rlimit rl;
     if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
       return;
     }
-    for (void *p; (p = malloc(64 * 1024)) != nullptr;) {
-      *(void **)p = first_;
-      first_ = p;
+    for (size_t size = 64 * 1024; size >= smallest && size >= sizeof(void *); size /= 2) {
+      for (void *p; (p = malloc(size)) != nullptr;) {
+        *(void **)p = first_;
+        first_ = p;
+      }
     }
   }
   ~HeapTaken()

@@ -517,6 +517,23 @@ int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyO
 
 /* ---- storing ---- */
 
+/* Runs write; a refusal its setter gives meanwhile becomes a ValueError naming the property. */
+template <typename Write>
+static int qpy_write_telling_refusal(const char *prefix, const char *struct_id,
+                                     const char *identifier, Write &&write)
+{
+  char refusal[256];
+  /* One left by a write whose caller did not ask is not this write's. */
+  RNA_property_refusal_take(refusal, int(sizeof(refusal)));
+  write();
+  if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
+    PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, struct_id, identifier,
+                 refusal);
+    return -1;
+  }
+  return 0;
+}
+
 static int pyrna_py_to_pointer(PointerRNA *ptr, PropertyRNA *prop, void *data, PyObject *value,
                                const char *prefix)
 {
@@ -561,14 +578,11 @@ static int pyrna_py_to_pointer(PointerRNA *ptr, PropertyRNA *prop, void *data, P
   if (data) {
     *static_cast<void **>(data) = other ? other->ptr.data : nullptr;
   } else {
-    char refusal[256];
-    RNA_property_refusal_take(refusal, int(sizeof(refusal)));
-    RNA_property_pointer_write(ptr, prop, other ? other->ptr : PointerRNA_NULL);
-    if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
-      PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, qpy_type_identifier(ptr),
-                   RNA_property_identifier_get(prop), refusal);
-      return -1;
-    }
+    return qpy_write_telling_refusal(prefix, qpy_type_identifier(ptr),
+                                     RNA_property_identifier_get(prop), [&] {
+                                       RNA_property_pointer_write(
+                                           ptr, prop, other ? other->ptr : PointerRNA_NULL);
+                                     });
   }
   return 0;
 }
@@ -747,15 +761,10 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       }
       if (data) {
         *static_cast<const char **>(data) = text;
-      } else {
-        char refusal[256];
-        RNA_property_refusal_take(refusal, int(sizeof(refusal)));
-        RNA_property_string_write(ptr, prop, text);
-        if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
-          PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, struct_id,
-                       identifier, refusal);
-          return -1;
-        }
+      } else if (qpy_write_telling_refusal(prefix, struct_id, identifier, [&] {
+                   RNA_property_string_write(ptr, prop, text);
+                 }) != 0) {
+        return -1;
       }
       break;
     }

@@ -128,14 +128,15 @@ const RNANodeStructInfo rna_node_structs[] = {
 #include "QKE_animsys.h"
 
 #include "QKE_global.h"
-#include "MEM_guardedalloc.h"
 #include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
 #include "node_types.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 StructRNA *rna_Node_refine(PointerRNA *ptr)
 {
@@ -280,35 +281,22 @@ static void rna_Node_location_set(PointerRNA *ptr, const float *values)
  * may already loop in a document, so each tree is walked once. */
 static bool rna_node_tree_holds(bNodeTree *within, const bNodeTree *tree)
 {
-  int capacity = 16, count = 0, next = 0;
-  bNodeTree **seen = MEM_calloc_array<bNodeTree *>(capacity, "rna_node_tree_holds");
-  seen[count++] = within;
-  bool found = within == tree;
-  while (!found && next < count) {
-    for (bNode *node = static_cast<bNode *>(seen[next++]->nodes.first); node && !found;
-         node = node->next) {
+  std::vector<bNodeTree *> seen = {within};
+  for (size_t next = 0; next < seen.size(); next++) {
+    if (seen[next] == tree) {
+      return true;
+    }
+    for (bNode *node = static_cast<bNode *>(seen[next]->nodes.first); node; node = node->next) {
       if (node->type != RNA_NODE_GROUP_TYPE || !node->id || QKE_id_code(node->id) != ID_NT) {
         continue;
       }
       bNodeTree *group = reinterpret_cast<bNodeTree *>(node->id);
-      found = group == tree;
-      bool known = false;
-      for (int i = 0; i < count && !known; i++) {
-        known = seen[i] == group;
+      if (std::find(seen.begin(), seen.end(), group) == seen.end()) {
+        seen.push_back(group);
       }
-      if (known || found) {
-        continue;
-      }
-      if (count == capacity) {
-        capacity *= 2;
-        seen = static_cast<bNodeTree **>(
-            MEM_reallocate_block(seen, sizeof(bNodeTree *) * size_t(capacity)));
-      }
-      seen[count++] = group;
     }
   }
-  MEM_free_block(seen);
-  return found;
+  return false;
 }
 
 /* A group may not hold the tree it sits in: its evaluation would never end. */

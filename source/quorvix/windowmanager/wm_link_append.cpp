@@ -146,9 +146,8 @@ int link_append_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   /* A name the library lacks is told, not passed over: nothing found at all cancels. */
-  int asked = 0, found = 0;
+  int found = 0;
   auto link_one = [&](const char *name) {
-    asked++;
     if (QVO_link_named(C, library_main, handle, name, idcode, flag)) {
       found++;
     }
@@ -182,7 +181,7 @@ int link_append_exec(bContext *C, wmOperator *op)
   QVO_close_document_handle(handle);
   QVI_str_copy_bounded(QKE_globals.library_path, directory, QVI_PATH_MAX);
   WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
-  if (asked > 0 && found == 0) {
+  if (found == 0) {
     QKE_report_list_add_formatted(op->reports, RPT_ERROR, "Nothing linked from %s", library);
     return OPERATOR_CANCELLED;
   }

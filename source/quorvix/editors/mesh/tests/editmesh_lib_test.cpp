@@ -4,7 +4,7 @@
 
 #include "EM_editmesh.h"
 #include "editmesh_test_fixture.h"
-#include "heap_exhausted.h"
+#include "qv_test_address_space_limit.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -551,7 +551,7 @@ TEST(EditMeshCreation, ShortOfMemoryNothingIsMade)
         return failures + 1;
       }
       {
-        const HeapExhausted taken;
+        const qv_test::HeapTaken taken(sizeof(void *));
         made = cs.make(m.em, verts);
       }
       qv_test::lift_address_space_limit();

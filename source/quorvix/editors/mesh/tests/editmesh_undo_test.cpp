@@ -5,7 +5,7 @@
 
 #include "editmesh_scene_fixture.h"
 #include "editmesh_state_digest.h"
-#include "heap_exhausted.h"
+#include "qv_test_address_space_limit.h"
 
 #include "QKE_context.h"
 #include "screen_types.h"
@@ -311,7 +311,7 @@ TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
       return 1;
     }
     {
-      const HeapExhausted taken;
+      const qv_test::HeapTaken taken(sizeof(void *));
       ED_editmode_undo_step(C, 1);
     }
     qv_test::lift_address_space_limit();
