@@ -52,11 +52,11 @@ struct EditMeshVert {
   unsigned char hide;   /* non-zero while hidden */
   unsigned char mark1, mark2;
   float bweight;  /* bevel weight, 0..1 */
-  short in_block; /* 1: the record lies in the edit mesh's vertex block */
-  short _pad0;
-  int hash_id;   /* edge-hash number, 0 .. EM_VERT_HASH_RANGE - 1; not unique */
-  int key_index; /* stored vertex it was built from; -1 when made in edit mode */
-  int _pad1;
+  int hash_id;    /* edge-hash number, 0 .. EM_VERT_HASH_RANGE - 1; not unique */
+  int key_index;  /* stored vertex it was built from; -1 when made in edit mode */
+  /* Program-wide, from 1, in the order vertices are made; an edge's ends go by it. 0 in a record
+   * not made by the edit-mesh library. */
+  uint64_t creation_number;
   void *data; /* custom-data block of EditMesh.vdata, or null */
   /* Polygon filler. */
   /* Polygon group, from 1. 32-bit: a 16-bit number wraps negative once a fill holds more than
@@ -64,12 +64,14 @@ struct EditMeshVert {
   int poly_nr;
   unsigned char fill_flag;  /* 0 free, 1 reached or connected, 255 collapsed onto its 2-D twin */
   unsigned char edge_count; /* edges at the vertex during a fill; a fill refuses more than 251 */
-  unsigned char _pad2[2];
+  /* The mesh editor's, not the filler's (which leaves it 0): in the tail's padding, so that the
+   * creation number fits without growing the record. */
+  short in_block; /* 1: the record lies in the edit mesh's vertex block */
 };
 
 struct EditMeshEdge {
   struct EditMeshEdge *next, *prev;
-  struct EditMeshVert *v1, *v2; /* v1 at the lower address */
+  struct EditMeshVert *v1, *v2; /* v1 the end made first (creation_number) */
   union EditMeshTmp tmp;
   short mark1, mark2;   /* scratch counters (the derived meshes count face users in mark1) */
   unsigned char select; /* EM_SELECT, EM_TEMP_MARK */

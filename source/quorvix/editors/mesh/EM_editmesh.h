@@ -8,6 +8,7 @@
 #include "QVI_editmesh_types.h"
 
 #include <cstddef>
+#include <cstdint>
 
 struct CustomData;
 struct Mesh;
@@ -37,6 +38,17 @@ inline EditMeshEdge *em_face_edge(const EditMeshFace *efa, int i)
 }
 
 /* ---- Elements ---- */
+
+/* Whether a was made before b: the order an edge keeps its ends in (v1 first), so that results
+ * follow the order elements are made in, never where their records lie. Records not made by
+ * EM_vert_create (all numbered 0) go by address. */
+inline bool em_vert_made_before(const EditMeshVert *a, const EditMeshVert *b)
+{
+  if (a->creation_number != b->creation_number) {
+    return a->creation_number < b->creation_number;
+  }
+  return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
 
 /* Appended to em->verts; co may be null (origin). With an example, its data block and bevel
  * weight are copied; nothing else. Null, with the mesh as it was, short of memory. */

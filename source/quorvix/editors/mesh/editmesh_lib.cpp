@@ -50,6 +50,9 @@ BlockLoad block_load;
 /* Vertex hash numbers: spread over the buckets, not unique. */
 int vert_hash_counter = 0;
 
+/* The next vertex's creation number: 64 bits never wrap, so that the order stays total. */
+uint64_t vert_creation_counter = 1;
+
 template <typename T>
 T *record_new(T *&next, int &left, bool zeroed, const char *tag, bool from_block)
 {
@@ -102,11 +105,6 @@ void block_free(void *block)
 template <typename T> T *first(const ListBase &list)
 {
   return static_cast<T *>(list.first);
-}
-
-bool lower_address(const EditMeshVert *a, const EditMeshVert *b)
-{
-  return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
 }
 
 } // namespace
@@ -399,13 +397,13 @@ void em_block_alloc_end(void)
 
 /* ---- Edge hash ----
  *
- * A bucket per hash number of the lower-address end. The bucket holds its first edge itself;
+ * A bucket per hash number of the end made first (v1). The bucket holds its first edge itself;
  * further edges chain through their own hash_link, newest right after the bucket. The table is
  * sized for the edges the mesh holds or is loading when it is made, and grows with them: a fixed
  * table would chain ever more edges per bucket on a large mesh. */
 
 static constexpr unsigned int edge_hash_min_buckets = 1024;
-/* Edges per bucket before the table grows. Buckets go by vertex, and a vertex is the lower end
+/* Edges per bucket before the table grows. Buckets go by vertex, and a vertex is the first end
  * of about two edges: at two, a vertex mostly has its bucket to itself and a chain holds only its
  * own edges; at four, two vertices share each bucket, which made lookups on large meshes twice
  * as slow to save half the table's memory. */
@@ -542,7 +540,7 @@ EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMes
   if (!va || !vb) {
     return nullptr;
   }
-  const EditMeshVert *v1 = lower_address(vb, va) ? vb : va;
+  const EditMeshVert *v1 = em_vert_made_before(vb, va) ? vb : va;
   const EditMeshVert *v2 = v1 == va ? vb : va;
   for (EditMeshEdgeHashEntry *entry = edge_bucket(em, v1); entry; entry = entry->next) {
     if (entry->edge && entry->edge->v1 == v1 && entry->edge->v2 == v2) {
@@ -600,6 +598,7 @@ EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert
   if (vert_hash_counter == EM_VERT_HASH_RANGE) {
     vert_hash_counter = 0;
   }
+  eve->creation_number = vert_creation_counter++;
   eve->key_index = -1;
   if (example) {
     CustomData_block_copy_named(&em->vdata, &em->vdata, example->data, &eve->data);
@@ -623,7 +622,7 @@ EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
   if (!va || !vb || va == vb) {
     return nullptr;
   }
-  const bool swapped = lower_address(vb, va);
+  const bool swapped = em_vert_made_before(vb, va);
   EditMeshVert *v1 = swapped ? vb : va;
   EditMeshVert *v2 = swapped ? va : vb;
   if (EditMeshEdge *existing = EM_edge_lookup(em, v1, v2)) {
@@ -638,7 +637,7 @@ static EditMeshEdge *edge_create_new(EditMesh *em, EditMeshVert *va, EditMeshVer
   if (!va || !vb || va == vb) {
     return nullptr;
   }
-  const bool swapped = lower_address(vb, va);
+  const bool swapped = em_vert_made_before(vb, va);
   return edge_make_in(em, edge_new(em), swapped ? vb : va, swapped ? va : vb, swapped, example,
                       hashed);
 }
@@ -693,7 +692,7 @@ void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshV
   const EditMeshEdge example = *eed;
   std::memset(static_cast<void *>(eed), 0, sizeof(*eed));
   eed->in_block = example.in_block;
-  const bool swapped = lower_address(vb, va);
+  const bool swapped = em_vert_made_before(vb, va);
   edge_make_in(em, eed, swapped ? vb : va, swapped ? va : vb, swapped, &example, false);
 }
 

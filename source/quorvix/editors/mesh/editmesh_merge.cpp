@@ -471,13 +471,14 @@ struct EdgeMap {
     slots = static_cast<EditMeshEdge **>(
         zeroed_alloc(size_t(size) * sizeof(EditMeshEdge *), "removedoub edge map"));
   }
+  /* The ends in an edge's own order, which find compares with. */
   static void order(const EditMeshVert *&a, const EditMeshVert *&b)
   {
-    if (uintptr_t(b) < uintptr_t(a)) {
+    if (em_vert_made_before(b, a)) {
       std::swap(a, b);
     }
   }
-  /* Near the lower end's address, so that walking edges or faces in list order, whose corners
+  /* Near the first end's address, so that walking edges or faces in list order, whose corners
    * were mostly made in that order, visits neighbouring slots. */
   TableProbe probe_of(const EditMeshVert *a, const EditMeshVert *b) const
   {

@@ -4,6 +4,7 @@
 
 #include "EM_editmesh.h"
 #include "editmesh_test_fixture.h"
+#include "heap_layout_fixture.h"
 #include "qv_test_address_space_limit.h"
 
 #include "MEM_guardedalloc.h"
@@ -32,9 +33,9 @@ TEST(EditMeshEdge, EitherOrderIsOneEdgeWithDirectionFromTheFirst)
     EditMeshEdge *first = EM_edge_create(m.em, from, to, nullptr);
     ASSERT_NE(first, nullptr);
     const unsigned char dir = first->dir;
-    /* dir says whether the ends were swapped into address order */
-    EXPECT_EQ(dir, first->v1 == from ? 0 : 1);
-    EXPECT_LT(reinterpret_cast<uintptr_t>(first->v1), reinterpret_cast<uintptr_t>(first->v2));
+    /* dir says whether the ends were swapped into the order the vertices were made in */
+    EXPECT_EQ(first->v1, a);
+    EXPECT_EQ(dir, a_first ? 0 : 1);
     EXPECT_EQ(EM_edge_create(m.em, to, from, nullptr), first);
     EXPECT_EQ(first->dir, dir);
     EXPECT_EQ(m.em->totedge, 1);
@@ -45,6 +46,56 @@ TEST(EditMeshEdge, EitherOrderIsOneEdgeWithDirectionFromTheFirst)
     EM_edge_release(m.em, first);
     EXPECT_EQ(EM_edge_lookup(m.em, a, b), nullptr);
     EXPECT_EQ(m.em->totedge, 0);
+  }
+}
+
+/* Whatever addresses the vertices got, an edge's first end is the vertex made first, so that
+ * the same edits give the same edges (and stored edges, loops and UVs) in every run; lookups in
+ * either order find it. Vertices made one by one after blocks of their size were freed in each
+ * order, and edges between every pair, in both directions. */
+TEST(EditMeshEdge, EndsFollowTheOrderTheVerticesWereMadeInWhereverTheyLie)
+{
+  int later_at_lower_address = 0;
+  for (FreeOrder order : {FreeOrder::LOWEST_FIRST, FreeOrder::HIGHEST_FIRST, FreeOrder::SHUFFLED}) {
+    SCOPED_TRACE(free_order_name(order));
+    EditMeshFixture m;
+    const HeapLaidOut layout(sizeof(EditMeshVert), order);
+    std::vector<EditMeshVert *> v;
+    for (int i = 0; i < 8; i++) {
+      v.push_back(m.vert(float(i), 0, 0));
+    }
+    for (size_t i = 0; i < v.size(); i++) {
+      for (size_t j = i + 1; j < v.size(); j++) {
+        later_at_lower_address += v[j] < v[i];
+        const bool from_later = (i + j) % 2 == 1;
+        EditMeshEdge *eed = from_later ? EM_edge_create(m.em, v[j], v[i], nullptr)
+                                       : EM_edge_create(m.em, v[i], v[j], nullptr);
+        ASSERT_NE(eed, nullptr);
+        EXPECT_EQ(eed->v1, v[i]) << i << "-" << j;
+        EXPECT_EQ(eed->v2, v[j]) << i << "-" << j;
+        EXPECT_EQ(eed->dir, from_later ? 1 : 0) << i << "-" << j;
+        EXPECT_EQ(EM_edge_lookup(m.em, v[j], v[i]), eed);
+        EXPECT_EQ(EM_edge_create(m.em, v[j], v[i], nullptr), eed);
+      }
+    }
+  }
+  EXPECT_GT(later_at_lower_address, 0) << "no layout put a vertex below an earlier one";
+}
+
+/* Records made by hand (numbered 0 alike) still make one edge per pair, found in either order. */
+TEST(EditMeshEdge, VerticesNotMadeByTheLibraryStillMakeOneEdgePerPair)
+{
+  EditMeshFixture m;
+  EditMeshVert v[3] = {};
+  EditMeshEdge *ab = EM_edge_create(m.em, &v[1], &v[0], nullptr);
+  EditMeshEdge *bc = EM_edge_create(m.em, &v[1], &v[2], nullptr);
+  EXPECT_EQ(ab->v1, &v[0]);
+  EXPECT_EQ(bc->v1, &v[1]);
+  EXPECT_EQ(EM_edge_create(m.em, &v[0], &v[1], nullptr), ab);
+  EXPECT_EQ(EM_edge_lookup(m.em, &v[2], &v[1]), bc);
+  for (EditMeshEdge *eed : {ab, bc}) {
+    EM_edge_detach(m.em, eed);
+    EM_edge_release(m.em, eed);
   }
 }
 
@@ -89,7 +140,6 @@ TEST(EditMeshEdgeHash, DetachFromEveryChainPlace)
       v[i] = m.vert(float(i), 0, 0);
       v[i]->hash_id = 7; /* one bucket for all */
     }
-    /* v[0] is not necessarily the lowest address, so order the pairs' ends explicitly. */
     EditMeshEdge *e[3] = {EM_edge_create(m.em, v[0], v[1], nullptr),
                           EM_edge_create(m.em, v[0], v[2], nullptr),
                           EM_edge_create(m.em, v[0], v[3], nullptr)};

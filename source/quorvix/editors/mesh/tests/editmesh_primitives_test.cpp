@@ -2,6 +2,7 @@
 #include "EM_editmesh.h"
 
 #include "editmesh_test_fixture.h"
+#include "heap_layout_fixture.h"
 
 #include "QKE_customdata.h"
 #include "QVI_listbase.h"
@@ -20,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -94,8 +94,9 @@ uint64_t mesh_digest(const EditMesh *em, int own_verts)
   }
   for (auto *eed = static_cast<const EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     /* An edge of the mesh's own keeps the ends' order a face gave it (v1 and dir alone follow
-     * the records' addresses); the weld re-ends some of a primitive's edges in address order, so
-     * those count as pairs. */
+     * the order the ends were made in); the weld re-ends some of a primitive's edges in the order
+     * of their old ends, which the builds these digests come from took by address, so those
+     * count as pairs. */
     int64_t a = index.at(eed->dir ? eed->v2 : eed->v1), b = index.at(eed->dir ? eed->v1 : eed->v2);
     if ((a >= own_verts || b >= own_verts) && b < a) {
       std::swap(a, b);
@@ -313,7 +314,7 @@ TEST(PrimitiveBuild, IcoSphereSubdivisionPutsHiddenEdgesInStepWithTheirFaces)
 }
 
 /* An ico sphere's elements in list order: each vertex's exact position and selection, each
- * edge's ends in the order it was made (the records keep the lower address first) and each
+ * edge's ends in the order it was made (the records keep the end made first first) and each
  * face's corners, with their selection. */
 struct ElementOrder {
   std::vector<std::array<float, 4>> verts;
@@ -347,35 +348,17 @@ ElementOrder ico_sphere_order(int subdiv)
   return ElementOrder(e.m.em);
 }
 
-/* The same sphere, element for element, in other memory states of the same process: after blocks
- * of a vertex's size were freed lowest first, highest first and shuffled (each kept from its
- * neighbours by one still in use, so that they are not merged), which hands the next records out
- * at addresses in those orders. */
+/* The same sphere, element for element, in other memory states of the same process. */
 TEST(PrimitiveBuild, IcoSphereElementOrderFollowsOnlyItsInputs)
 {
-  enum FreeOrder { LOWEST_FIRST, HIGHEST_FIRST, SHUFFLED };
   for (int subdiv : {2, 3, 4}) {
     const ElementOrder first = ico_sphere_order(subdiv);
-    for (FreeOrder order : {LOWEST_FIRST, HIGHEST_FIRST, SHUFFLED}) {
-      SCOPED_TRACE(testing::Message() << "subdivisions " << subdiv << ", free order " << order);
-      std::vector<void *> freed, kept;
-      for (int i = 0; i < 4096; i++) {
-        freed.push_back(MEM_alloc_block_zeroed(sizeof(EditMeshVert), "hole"));
-        kept.push_back(MEM_alloc_block_zeroed(sizeof(EditMeshVert), "spacer"));
-      }
-      std::sort(freed.begin(), freed.end());
-      if (order == HIGHEST_FIRST) {
-        std::reverse(freed.begin(), freed.end());
-      } else if (order == SHUFFLED) {
-        std::shuffle(freed.begin(), freed.end(), std::mt19937(subdiv));
-      }
-      for (void *block : freed) {
-        MEM_free_block(block);
-      }
+    for (FreeOrder order :
+         {FreeOrder::LOWEST_FIRST, FreeOrder::HIGHEST_FIRST, FreeOrder::SHUFFLED}) {
+      SCOPED_TRACE(testing::Message()
+                   << "subdivisions " << subdiv << ", freed " << free_order_name(order));
+      const HeapLaidOut layout(sizeof(EditMeshVert), order, unsigned(subdiv));
       const ElementOrder again = ico_sphere_order(subdiv);
-      for (void *block : kept) {
-        MEM_free_block(block);
-      }
       EXPECT_TRUE(again.verts == first.verts) << "vertices in another order";
       EXPECT_TRUE(again.edges == first.edges) << "edges in another order";
       EXPECT_TRUE(again.faces == first.faces) << "faces in another order";

@@ -1,6 +1,7 @@
 /* A small edit mesh built straight from its records, for tests that only read and move
- * elements: vertices, edges (one per vertex pair, ends ordered by address) and faces with their
- * edges, normal and centre, and an optional UV-face layer. Frees everything it made. */
+ * elements: vertices, edges (one per vertex pair, ends ordered by address, as the library orders
+ * vertices it did not make) and faces with their edges, normal and centre, and an optional
+ * UV-face layer. Frees everything it made. */
 #pragma once
 
 #include "MEM_guardedalloc.h"
