@@ -335,7 +335,7 @@ void build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
   aside.put_back();
 }
 
-void build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int tot, int seg,
+bool build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int tot, int seg,
                      float dia)
 {
   verts_clear_select(em);
@@ -366,10 +366,15 @@ void build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int to
     aside.extrude(obedit, PRIM_MARK, nor);
     EM_rotate_by_flag(em, PRIM_MARK, center, rot);
   }
+  /* The pole copies and the closing seam, welded while the mesh's own elements are aside: a
+   * sphere left unwelded would pass for the one asked for. */
+  if (EM_remove_doubles(em, PRIM_WELD, 0, 0.0001f) < 0) {
+    aside.give_up();
+    return false;
+  }
   aside.put_back();
-  /* The pole copies and the closing seam. */
-  EM_remove_doubles(em, PRIM_WELD, 0, 0.0001f);
   verts_transform_flagged(em, EM_SELECT, mat);
+  return true;
 }
 
 /* Icosahedron: vertices of length 200, faces by vertex index. */
@@ -595,7 +600,7 @@ bool EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot
   bool built = true;
   switch (type) {
     case PRIM_GRID: build_grid(obedit, em, tot, seg, dia); break;
-    case PRIM_UVSPHERE: build_uv_sphere(obedit, em, mat, tot, seg, dia); break;
+    case PRIM_UVSPHERE: built = build_uv_sphere(obedit, em, mat, tot, seg, dia); break;
     case PRIM_ICOSPHERE: built = build_ico_sphere(obedit, em, mat, subdiv, dia); break;
     case PRIM_MONKEY: built = build_monkey(em, mat); break;
     default: built = build_rings(em, type, mat, tot, dia, depth, ext, fill); break;

@@ -530,7 +530,8 @@ std::vector<float> edit_mesh_state(EditMesh *em)
 /* Short of memory a primitive is refused with a report, and nothing is added: in edit mode the
  * mesh keeps its elements, selection and edge table, in object mode no object stays. An ico
  * sphere of six levels gets the records of its first levels but not the arrays of the last
- * level's subdivision, a tube of 10000 sides not its table of ring vertices. In a child whose
+ * level's subdivision, a tube of 10000 sides not its table of ring vertices, a UV sphere of 512
+ * segments its rows but not the arrays of the weld of its poles and seam. In a child whose
  * address space is limited, with the heap's free blocks taken but for some of 64 KB kept apart by
  * blocks still held: records fit, no array larger than a block does. */
 TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
@@ -541,6 +542,7 @@ TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
   } cases[] = {
       {"MESH_OT_primitive_ico_sphere_add", "subdivisions", 6},
       {"MESH_OT_primitive_tube_add", "vertices", 10000},
+      {"MESH_OT_primitive_uv_sphere_add", "segments", 512},
   };
   for (const bool in_edit_mode : {false, true}) {
     SCOPED_TRACE(in_edit_mode ? "edit mode" : "object mode");
