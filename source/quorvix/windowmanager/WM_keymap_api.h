@@ -91,6 +91,10 @@ unsigned long long wm_keymaps_generation_get(void);
 
 /* The "Window", "Screen" and "Screen Editing" handlers every window gets. */
 void wm_window_keymap_handlers_add(wmWindowManager *wm, wmWindow *win);
+/* Moves the configurations the user or a script made (user-defined ones) from one window manager
+ * to another, as a document read replaces the window manager; the default configuration stays
+ * behind, to be built again, and so does one whose name to already holds. */
+void wm_keyconfigs_user_move(wmWindowManager *from, wmWindowManager *to);
 /* Fills wm's default configuration: the window manager's, the editors' and the user's maps. */
 void wm_keymaps_fill(bContext *C);
 /* The version of keymap in force (user-edited first) in the main database's window manager;

@@ -113,6 +113,23 @@ void WM_keyconfig_delete(wmWindowManager *wm, wmKeyConfig *keyconf)
   WM_keyconfig_destroy(keyconf);
 }
 
+void wm_keyconfigs_user_move(wmWindowManager *from, wmWindowManager *to)
+{
+  if (from == to) {
+    return;
+  }
+  for (auto *keyconf = static_cast<wmKeyConfig *>(from->keyconfigs.first), *next = keyconf;
+       keyconf; keyconf = next) {
+    next = keyconf->next;
+    if (!(keyconf->flag & KEYCONF_USER) || keyconf == from->defaultconf ||
+        WM_keyconfig_find(&to->keyconfigs, keyconf->idname)) {
+      continue;
+    }
+    QVI_list_unlink(&from->keyconfigs, keyconf);
+    QVI_list_push_back(&to->keyconfigs, keyconf);
+  }
+}
+
 /* ---------------------------------------------------------------------- */
 /* Keymaps and items                                                       */
 

@@ -12,6 +12,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
+#include "QKE_idtype.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
 
@@ -110,6 +111,11 @@ void wm_manager_free_callback_install(void)
 void wm_manager_release_all(bContext *C, ListBase *list)
 {
   while (wmWindowManager *wm = static_cast<wmWindowManager *>(list->first)) {
+    /* Freed outside the kernel's block free: a script that kept a wrapper of it (or of its key
+     * configurations) gets an error instead of freed memory. */
+    if (QKE_id_hooks.id_freed) {
+      QKE_id_hooks.id_freed(&wm->id);
+    }
     wm_manager_release(C, wm);
     QVI_list_unlink(list, wm);
     MEM_free_block(wm);

@@ -9,6 +9,7 @@
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
+#include "WM_keymap_api.h"
 #include "wm_intern.h"
 
 #include "MEM_CacheLimiter.h"
@@ -90,6 +91,12 @@ static void wm_window_match_take_over(bContext *C, wmWindowManager *wm, ListBase
       }
       break;
     }
+  }
+  /* Key configurations are the running program's, not the document's: the ones the user or an
+   * add-on made go on with it, the default one is built again. */
+  for (auto *old = static_cast<wmWindowManager *>(list->first); old;
+       old = reinterpret_cast<wmWindowManager *>(old->id.next)) {
+    wm_keyconfigs_user_move(old, wm);
   }
   wm_manager_release_all(C, list);
 }

@@ -4,7 +4,11 @@
  *
  * libtiff is linked, so it is available as soon as the format table starts; the file-name
  * variable that would point at a run-time copy is not read. Offsets of the IO layer stay within
- * the data: seeks clamp to its size. */
+ * the data: seeks clamp to its size.
+ *
+ * libtiff's warnings and errors about a file being read are kept per open file rather than
+ * printed as it finds them (one line per odd tag, and again for every tile drawn): a load says at
+ * most one line, with the file's name. */
 #include "formats_intern.h"
 
 #include "IMB_convert.h"
@@ -29,6 +33,15 @@ struct ImbTIFFMemFile {
   const unsigned char *mem; /* null once closed */
   toff_t offset;
   tsize_t size;
+};
+
+/* What libtiff said about one open file. Errors while the pixels are read are kept apart:
+ * libtiff also calls a tag it skips an error. */
+struct ImbTIFFMessages {
+  char error[256] = "";
+  char warning[256] = "";
+  char pixel_error[256] = "";
+  bool reading_pixels = false;
 };
 } // namespace
 
@@ -140,14 +153,68 @@ static int imb_tiff_DummyMapProc(thandle_t /*fd*/, tdata_t * /*base*/, toff_t * 
 
 static void imb_tiff_DummyUnmapProc(thandle_t /*fd*/, tdata_t /*base*/, toff_t /*size*/) {}
 
-static TIFF *imb_tiff_open_memory(ImbTIFFMemFile *memFile, const unsigned char *mem, size_t size)
+static int imb_tiff_keep_message(char *kept, size_t size, bool replace, const char *fmt,
+                                 va_list ap)
+{
+  if ((replace || kept[0] == '\0') && fmt) {
+    std::vsnprintf(kept, size, fmt, ap);
+  }
+  return 1; /* handled: libtiff's own handler prints nothing */
+}
+
+/* Of the directory's errors the last is kept, the one libtiff gave up on; of the pixels' the
+ * first, which the others follow from. */
+static int imb_tiff_read_error(TIFF * /*tif*/, void *user_data, const char * /*module*/,
+                               const char *fmt, va_list ap)
+{
+  ImbTIFFMessages *messages = static_cast<ImbTIFFMessages *>(user_data);
+  if (messages->reading_pixels) {
+    return imb_tiff_keep_message(messages->pixel_error, sizeof(messages->pixel_error), false, fmt,
+                                 ap);
+  }
+  return imb_tiff_keep_message(messages->error, sizeof(messages->error), true, fmt, ap);
+}
+
+static int imb_tiff_read_warning(TIFF * /*tif*/, void *user_data, const char * /*module*/,
+                                 const char *fmt, va_list ap)
+{
+  ImbTIFFMessages *messages = static_cast<ImbTIFFMessages *>(user_data);
+  return imb_tiff_keep_message(messages->warning, sizeof(messages->warning), false, fmt, ap);
+}
+
+/* Why libtiff gave up on a file: an error of the pixels, else of the directory, else its first
+ * warning, else fallback. */
+static const char *imb_tiff_reason(const ImbTIFFMessages &messages, const char *fallback)
+{
+  const char *const said[3] = {messages.pixel_error, messages.error, messages.warning};
+  for (const char *text : said) {
+    if (text[0]) {
+      return text;
+    }
+  }
+  return fallback;
+}
+
+static TIFF *imb_tiff_open_memory(ImbTIFFMemFile *memFile, const unsigned char *mem, size_t size,
+                                  ImbTIFFMessages *messages)
 {
   memFile->mem = mem;
   memFile->offset = 0;
   memFile->size = tsize_t(size);
-  return TIFFClientOpen("(Quorvix TIFF Interface Layer)", "r", memFile, imb_tiff_ReadProc,
-                        imb_tiff_WriteProc, imb_tiff_SeekProc, imb_tiff_CloseProc,
-                        imb_tiff_SizeProc, imb_tiff_DummyMapProc, imb_tiff_DummyUnmapProc);
+  TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+  if (options) {
+    TIFFOpenOptionsSetErrorHandlerExtR(options, imb_tiff_read_error, messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, imb_tiff_read_warning, messages);
+  }
+  TIFF *image = TIFFClientOpenExt("(Quorvix TIFF Interface Layer)", "r", memFile,
+                                  imb_tiff_ReadProc, imb_tiff_WriteProc, imb_tiff_SeekProc,
+                                  imb_tiff_CloseProc, imb_tiff_SizeProc, imb_tiff_DummyMapProc,
+                                  imb_tiff_DummyUnmapProc, options);
+  /* The handlers are copied into the open file. */
+  if (options) {
+    TIFFOpenOptionsFree(options);
+  }
+  return image;
 }
 
 /* The whole image of the current directory into ibuf's byte pixels, bottom row first (libtiff's
@@ -155,7 +222,7 @@ static TIFF *imb_tiff_open_memory(ImbTIFFMemFile *memFile, const unsigned char *
 static bool imb_tiff_read_rgba(TIFF *image, ImBuf *ibuf)
 {
   if (!imb_addrectImBuf(ibuf)) {
-    std::fprintf(stderr, "imb_loadtiff: could not allocate memory for TIFF image.\n");
+    imb_load_refuse("TIFF: could not allocate memory for TIFF image");
     return false;
   }
   if (!TIFFReadRGBAImage(image, uint32_t(ibuf->width), uint32_t(ibuf->height),
@@ -240,16 +307,18 @@ ImBuf *imb_loadtiff(const unsigned char *data, size_t size, int flags)
     return nullptr;
   }
   ImbTIFFMemFile memFile;
-  TIFF *image = imb_tiff_open_memory(&memFile, data, size);
+  ImbTIFFMessages messages;
+  TIFF *image = imb_tiff_open_memory(&memFile, data, size, &messages);
   if (!image) {
     std::printf("imb_loadtiff: could not open TIFF IO layer.\n");
+    imb_load_refuse("TIFF: %s", imb_tiff_reason(messages, "libtiff cannot open the file"));
     return nullptr;
   }
   uint32_t width = 0, height = 0;
   TIFFGetField(image, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(image, TIFFTAG_IMAGELENGTH, &height);
   if (width < 1 || height < 1 || width > IMB_LOAD_MAX_SIZE || height > IMB_LOAD_MAX_SIZE) {
-    std::fprintf(stderr, "imb_loadtiff: %u x %u pixels are not loaded\n", width, height);
+    imb_load_refuse("TIFF: %u x %u pixels are not loaded", width, height);
     TIFFClose(image);
     return nullptr;
   }
@@ -272,11 +341,20 @@ ImBuf *imb_loadtiff(const unsigned char *data, size_t size, int flags)
   }
 
   /* Pixels first: adding them drops any mipmap levels. */
-  if (!imb_tiff_read_rgba(image, ibuf)) {
-    std::fprintf(stderr, "imb_loadtiff: Failed to read tiff image.\n");
+  messages.reading_pixels = true;
+  const bool read = imb_tiff_read_rgba(image, ibuf);
+  messages.reading_pixels = false;
+  if (!read) {
+    imb_load_refuse("TIFF: Failed to read tiff image: %s",
+                    imb_tiff_reason(messages, "libtiff gave no reason"));
     TIFFClose(image);
     IMB_imbuf_release(ibuf);
     return nullptr;
+  }
+  /* Reading goes on past a damaged strip or tile, so a picture can come back with holes; that is
+   * the load's one line, though the picture is kept. */
+  if (messages.pixel_error[0]) {
+    imb_load_refuse("TIFF: %s; the picture is incomplete", messages.pixel_error);
   }
   if ((flags & IMBUF_PREFER_TX) && imb_tiff_is_plain_texture(image)) {
     const int directories = TIFFNumberOfDirectories(image);
@@ -298,8 +376,10 @@ void imb_loadtiletiff(ImBuf *ibuf, const unsigned char *data, size_t size, int t
       !imb_is_a_tiff(data)) {
     return;
   }
+  /* The file was read whole when it was loaded; what libtiff says again per tile is dropped. */
   ImbTIFFMemFile memFile;
-  TIFF *image = imb_tiff_open_memory(&memFile, data, size);
+  ImbTIFFMessages messages;
+  TIFF *image = imb_tiff_open_memory(&memFile, data, size, &messages);
   if (!image) {
     std::printf("imb_loadtiff: could not open TIFF IO layer for loading mipmap level.\n");
     return;

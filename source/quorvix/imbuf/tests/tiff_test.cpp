@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -64,6 +66,61 @@ TiffFacts tiff_facts(const std::string &path)
 ImBuf *load(const std::string &path, int flags = IMBUF_BYTE_PIXELS)
 {
   return IMB_imbuf_load_file(path.c_str(), flags);
+}
+
+/* One directory entry of a hand-made little-endian TIFF: the value sits in the entry. */
+struct TiffEntry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+
+/* Where the strip of a hand-made TIFF starts: after the header and room for 16 entries. */
+constexpr uint32_t hand_made_strip_at = 8 + 2 + 12 * 16 + 4;
+
+/* A little-endian TIFF whose one directory holds the entries given, in that order (those with
+ * tag 0 left out), followed by payload bytes of pixel data that start 10, 20, 30, 40. */
+Bytes hand_made_tiff(const std::vector<TiffEntry> &entries, size_t payload = 4)
+{
+  std::vector<TiffEntry> kept;
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept),
+               [](const TiffEntry &e) { return e.tag != 0; });
+  Bytes b(hand_made_strip_at + std::max<size_t>(payload, 4), 0);
+  const auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; i++) {
+      b[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+    }
+  };
+  b[0] = b[1] = 'I';
+  put(2, 42, 2);
+  put(4, 8, 4);
+  put(8, uint32_t(kept.size()), 2);
+  for (size_t i = 0; i < kept.size(); i++) {
+    const size_t at = 10 + 12 * i;
+    put(at, kept[i].tag, 2);
+    put(at + 2, kept[i].type, 2);
+    put(at + 4, kept[i].count, 4);
+    put(at + 8, kept[i].value, kept[i].type == TIFF_SHORT && kept[i].count == 1 ? 2 : 4);
+  }
+  const unsigned char pixels[4] = {10, 20, 30, 40};
+  std::memcpy(b.data() + hand_made_strip_at, pixels, 4);
+  return b;
+}
+
+/* Tags no reader knows, one of them of a type that does not exist. */
+const std::vector<TiffEntry> unknown_tags = {
+    {65000, TIFF_ASCII, 4, 0x636261}, {65001, TIFF_LONG, 1, 7}, {65002, 99, 1, 7}};
+
+/* A 2 x 2 8-bit grey picture in one strip (pixels 10, 20, 30, 40, top row first), with its
+ * sample bits and where its strip starts. */
+std::vector<TiffEntry> grey_entries(uint32_t bits = 8, uint32_t strip_at = hand_made_strip_at)
+{
+  return {
+      {TIFFTAG_IMAGEWIDTH, TIFF_SHORT, 1, 2},       {TIFFTAG_IMAGELENGTH, TIFF_SHORT, 1, 2},
+      {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, bits}, {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, 1},
+      {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, 1},      {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 1, strip_at},
+      {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1},  {TIFFTAG_ROWSPERSTRIP, TIFF_SHORT, 1, 2},
+      {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 1, 4},
+  };
 }
 } // namespace
 
@@ -414,4 +471,88 @@ TEST_F(TiffTest, ALevelWithImpossibleTilesEndsTheLevelsWithoutLeaking)
     EXPECT_NE(out.find(row.message), std::string::npos) << out;
     IMB_imbuf_release(ibuf);
   }
+}
+
+/* libtiff's warnings and errors about a file are not printed as it finds them: a picture with
+ * bad tags loads quietly, one it cannot read is refused with one line naming the file. */
+TEST_F(TiffTest, BadTagsGiveAtMostOneLineNamingTheFile)
+{
+  std::vector<TiffEntry> odd_tags = grey_entries();
+  odd_tags.insert(odd_tags.end(), unknown_tags.begin(), unknown_tags.end());
+  std::vector<TiffEntry> unsorted = odd_tags;
+  std::swap(unsorted[0], unsorted[1]);
+  std::vector<TiffEntry> no_width = odd_tags;
+  no_width[0].tag = 0;
+  /* One strip a row, two shorts each in the entry: the second row's strip is cut short. */
+  std::vector<TiffEntry> second_row_cut = grey_entries();
+  second_row_cut[5] = {TIFFTAG_STRIPOFFSETS, TIFF_SHORT, 2,
+                       hand_made_strip_at | (hand_made_strip_at + 3) << 16};
+  second_row_cut[7].value = 1;
+  second_row_cut[8] = {TIFFTAG_STRIPBYTECOUNTS, TIFF_SHORT, 2, 2 | 2 << 16};
+  const struct {
+    const char *name;
+    Bytes bytes;
+    bool loads;
+    const char *reason; /* a piece of the one line, or null for no line */
+  } rows[] = {
+      {"unknown-tags.tif", hand_made_tiff(odd_tags), true, nullptr},
+      {"unsorted-tags.tif", hand_made_tiff(unsorted), true, nullptr},
+      {"no-width.tif", hand_made_tiff(no_width), false, "zero scanline size"},
+      {"three-bit.tif", hand_made_tiff(grey_entries(3)), false, "3-bit"},
+      {"strip-past-end.tif", hand_made_tiff(grey_entries(8, hand_made_strip_at + 2)), false,
+       "got 2 bytes, expected 4"},
+      {"second-row-cut.tif", hand_made_tiff(second_row_cut), true, "incomplete"},
+  };
+  ScratchDir dir;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStdout();
+    const HostileLoad load = load_hostile_file(dir, row.name, row.bytes);
+    testing::internal::GetCapturedStdout();
+    if (!row.reason) {
+      EXPECT_TRUE(load.loaded);
+      EXPECT_EQ(load.messages, "");
+      continue;
+    }
+    EXPECT_EQ(load.loaded, row.loads);
+    EXPECT_EQ(load.messages.rfind(load.path + ": TIFF: ", 0), 0u) << load.messages;
+    EXPECT_EQ(std::count(load.messages.begin(), load.messages.end(), '\n'), 1) << load.messages;
+    EXPECT_NE(load.messages.find(row.reason), std::string::npos) << load.messages;
+  }
+}
+
+/* A tiled texture is opened again for every tile drawn: what libtiff says about its tags is not
+ * said again per tile. */
+TEST_F(TiffTest, TilesOfAFileWithOddTagsLoadQuietly)
+{
+  /* One 16 x 16 RGBA tile; the four bit counts follow it. */
+  const uint32_t tile_bytes = 16 * 16 * 4, bits_at = hand_made_strip_at + tile_bytes;
+  std::vector<TiffEntry> entries = {
+      {TIFFTAG_IMAGEWIDTH, TIFF_SHORT, 1, 16},      {TIFFTAG_IMAGELENGTH, TIFF_SHORT, 1, 16},
+      {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 4, bits_at}, {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, 1},
+      {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, 2},      {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 4},
+      {TIFFTAG_TILEWIDTH, TIFF_SHORT, 1, 16},       {TIFFTAG_TILELENGTH, TIFF_SHORT, 1, 16},
+      {TIFFTAG_TILEOFFSETS, TIFF_LONG, 1, hand_made_strip_at},
+      {TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, 1, tile_bytes},
+      {TIFFTAG_EXTRASAMPLES, TIFF_SHORT, 1, EXTRASAMPLE_UNASSALPHA},
+  };
+  entries.insert(entries.end(), unknown_tags.begin(), unknown_tags.end());
+  Bytes bytes = hand_made_tiff(entries, tile_bytes + 8);
+  for (uint32_t i = 0; i < tile_bytes; i++) {
+    bytes[hand_made_strip_at + i] = (i % 4 == 3) ? 255 : 100;
+  }
+  for (uint32_t i = 0; i < 4; i++) {
+    bytes[bits_at + 2 * i] = 8;
+  }
+  ImBuf *level = IMB_imbuf_create(16, 16, 32, 0);
+  level->tile_width = level->tile_height = 16;
+  level->tile_cols = level->tile_rows = 1;
+  std::vector<unsigned int> tile(16 * 16, 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  imb_loadtiletiff(level, bytes.data(), bytes.size(), 0, 0, tile.data());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(tile[0], 0xFF646464u) << "the tile was read";
+  IMB_imbuf_release(level);
 }

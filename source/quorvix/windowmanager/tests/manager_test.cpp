@@ -6,6 +6,8 @@
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_window_api.h"
 #include "wm_intern.h"
 
 #include "QKE_context.h"
@@ -13,6 +15,7 @@
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_screen.h"
+#include "userdef_types.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -180,6 +183,54 @@ TEST_F(Manager, WindowSizesResetToZero)
   EXPECT_EQ(win->posx, 0);
   EXPECT_EQ(win->sizex, 0);
   EXPECT_EQ(win->sizey, 0);
+}
+
+/* A document read brings its own window manager; the key configurations are the program's: the
+ * one a script made goes on with its items, and its key still runs its operator; the default one
+ * is built anew. */
+TEST_F(Manager, ADocumentReadKeepsTheUsersKeyConfigurations)
+{
+  char saved_keyconfig[sizeof(QKE_userdef.keyconfigstr)];
+  std::memcpy(saved_keyconfig, QKE_userdef.keyconfigstr, sizeof(saved_keyconfig));
+  WM_operatortype_register_with_data(define_start_up_operator, (void *)"TEST_OT_mine");
+  CTX_set_script_started(C, 1);
+  wmWindowManager *old_wm = wm_manager_create_default(C);
+  WM_keyconfig_setup(C);
+  wmKeyConfig *mine = WM_keyconfig_create_user(old_wm, "Mine");
+  WM_keymap_item_add(WM_keymap_ensure(mine, "Window", 0, 0), "TEST_OT_mine", F5, WM_EVENT_PRESS,
+                     0, 0);
+  std::strcpy(QKE_userdef.keyconfigstr, "Mine");
+
+  ListBase old_managers;
+  wm_window_match_prepare(C, &old_managers);
+  wmWindowManager *wm = wm_manager_create_default(C); /* the read document's */
+  wm_window_match_finish(C, &old_managers);
+  EXPECT_EQ(old_managers.first, nullptr);
+  EXPECT_EQ(WM_keyconfig_find(&wm->keyconfigs, "Mine"), mine);
+  EXPECT_EQ(wm->defaultconf, nullptr) << "the default configuration is not carried over";
+  WM_keyconfig_setup(C);
+  ASSERT_NE(wm->defaultconf, nullptr);
+  EXPECT_EQ(QVI_list_count(&wm->keyconfigs), 2);
+
+  wmWindow *win = static_cast<wmWindow *>(wm->windows.first);
+  wmEvent eventstate = {};
+  win->eventstate = &eventstate;
+  CTX_set_window(C, win);
+  wm_window_keymap_handlers_add(wm, win);
+  wmEvent press = {};
+  press.kind = F5;
+  press.state = WM_EVENT_PRESS;
+  g_calls.clear();
+  wm_handlers_process(C, &press, &win->handlers);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"TEST_OT_mine invoke"});
+
+  WM_handlers_release(C, &win->handlers);
+  WM_handlers_release(C, &win->modalhandlers);
+  win->eventstate = nullptr;
+  CTX_set_window(C, nullptr);
+  wm_manager_release_all(C, &QKE_globals.main->window_managers);
+  WM_operatortypes_free_all();
+  std::memcpy(QKE_userdef.keyconfigstr, saved_keyconfig, sizeof(saved_keyconfig));
 }
 
 TEST_F(Manager, ReleaseFreesTheWindowsAndClearsTheContext)
