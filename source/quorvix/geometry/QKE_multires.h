@@ -59,7 +59,8 @@ void QKE_multires_copy_dm_grid(DMGridPoint *dst, const DMGridPoint *src, int a, 
 void QKE_multires_legacy_convert_mesh(Mesh *me);
 /* The oldest record (me->mr) as a multires modifier of ob inserted before the first modifier
  * that is not deform-only, with displacements reproducing the record's top level; the record is
- * released and me->mr cleared. An inconsistent record is dropped with a message on stderr. */
-void QKE_multires_legacy_load(Object *ob, Mesh *me);
+ * released and me->mr cleared. An inconsistent record, or one that memory is short for, is
+ * dropped with the mesh as it was and a line on stderr naming filepath, the document read. */
+void QKE_multires_legacy_load(Object *ob, Mesh *me, const char *filepath);
 /* Frees the record and everything it owns. Null: nothing. */
 void QKE_multires_legacy_release(Multires *mr);

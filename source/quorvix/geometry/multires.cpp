@@ -599,6 +599,7 @@ void QKE_multires_subdivide(MultiresModifierData *mmd, Object *ob, int updateOnl
                                                     me->totface);
   }
   if (!mdisps) {
+    report_out_of_memory(ob, mmd, "adding a level, the levels and displacements are as they were");
     return;
   }
   /* Short of memory the levels and displacements stay as they were. */

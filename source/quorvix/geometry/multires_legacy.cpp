@@ -5,7 +5,9 @@
  * the legacy top-level vertices are mapped onto the subdivided result's vertex order; releasing
  * the modified result writes the displacements. Records from documents can be inconsistent:
  * indices outside a level, and faces or edges missing from a level's maps, leave the points
- * they would have mapped at their subdivided positions. */
+ * they would have mapped at their subdivided positions. Short of memory the record is dropped
+ * and the mesh kept as the document stored it: nothing is changed until every step has been
+ * made, or everything is put back. */
 #include "QKE_multires.h"
 
 #include "QKE_cdderivedmesh.h"
@@ -68,12 +70,20 @@ struct LevelMaps {
   int *edge_start = nullptr, *edges = nullptr;
 };
 
-int *build_rows(int totvert, int totitem, int corners, const int *(*vertex_of)(const void *, int),
-                const void *items, int **r_items, const char *start_tag, const char *item_tag)
+/* False with nothing allocated when memory ran short. */
+bool build_rows(int totvert, int totitem, int corners, const int *(*vertex_of)(const void *, int),
+                const void *items, int **r_start, int **r_items, const char *start_tag,
+                const char *item_tag)
 {
   int *start = (int *)MEM_alloc_block_zeroed(sizeof(int) * (size_t(totvert) + 1), start_tag);
   int *rows = (int *)MEM_alloc_block(sizeof(int) * (size_t(totitem) * corners + 1), item_tag);
   int *fill = (int *)MEM_alloc_block_zeroed(sizeof(int) * (size_t(totvert) + 1), "rows fill");
+  if (!start || !rows || !fill) {
+    free_if(start);
+    free_if(rows);
+    free_if(fill);
+    return false;
+  }
   for (int pass = 0; pass < 2; pass++) {
     for (int i = 0; i < totitem; i++) {
       const int *v = vertex_of(items, i);
@@ -99,8 +109,9 @@ int *build_rows(int totvert, int totitem, int corners, const int *(*vertex_of)(c
     }
   }
   MEM_free_block(fill);
+  *r_start = start;
   *r_items = rows;
-  return start;
+  return true;
 }
 
 const int *face_vertices(const void *items, int i)
@@ -269,15 +280,21 @@ struct LegacyLoad {
   }
 };
 
-/* Level list of the record when it has level_count consistent levels, else null. */
-MultiresLevel **legacy_levels(const Multires *mr)
+/* Level list of the record when it has level_count consistent levels, else null; null with
+ * r_out_of_memory set when the list could not be allocated. */
+MultiresLevel **legacy_levels(const Multires *mr, bool *r_out_of_memory)
 {
+  *r_out_of_memory = false;
   const int n = mr->level_count;
   if (n < 2 || n > legacy_max_level_count || !mr->verts) {
     return nullptr;
   }
   MultiresLevel **levels = (MultiresLevel **)MEM_alloc_block_zeroed(sizeof(MultiresLevel *) * n,
                                                                   "multires legacy levels");
+  if (!levels) {
+    *r_out_of_memory = true;
+    return nullptr;
+  }
   MultiresLevel *lvl = (MultiresLevel *)mr->levels.first;
   for (int k = 0; k < n; k++, lvl = lvl->next) {
     const bool ok = lvl && lvl->totvert >= 0 && lvl->totface >= 0 && lvl->totedge >= 0 &&
@@ -293,76 +310,163 @@ MultiresLevel **legacy_levels(const Multires *mr)
 
 }  // namespace
 
-/* Legacy top-level vertices written into the result's kernel through the vertex map. */
-static void load_legacy_positions(const Multires *mr, MultiresLevel **levels, DerivedMesh *dm,
+static void free_level_maps(LevelMaps *maps, int nmaps)
+{
+  for (int k = 0; k < nmaps; k++) {
+    free_if(maps[k].face_start);
+    free_if(maps[k].faces);
+    free_if(maps[k].edge_start);
+    free_if(maps[k].edges);
+  }
+  MEM_free_block(maps);
+}
+
+/* Legacy top-level vertices written into the result's kernel through the vertex map; false when
+ * memory ran short. */
+static bool load_legacy_positions(const Multires *mr, MultiresLevel **levels, DerivedMesh *dm,
                                   int T)
 {
   LegacyLoad L;
   L.levels = levels;
   L.level_count = mr->level_count;
   L.numVerts = dm->vertCount(dm);
-  L.map = (int *)MEM_alloc_block(sizeof(int) * (size_t(L.numVerts) + 1), "multires vvmap");
-  for (int i = 0; i < L.numVerts; i++) {
-    L.map[i] = -1;
-  }
   const int nmaps = L.level_count - 1;
+  L.map = (int *)MEM_alloc_block(sizeof(int) * (size_t(L.numVerts) + 1), "multires vvmap");
   L.maps = (LevelMaps *)MEM_alloc_block_zeroed(sizeof(LevelMaps) * nmaps, "multires fmap");
-  for (int k = 0; k < nmaps; k++) {
+  bool ok = L.map && L.maps;
+  for (int k = 0; ok && k < nmaps; k++) {
     const MultiresLevel *lvl = levels[k];
-    L.maps[k].face_start = build_rows(lvl->totvert, lvl->totface, 4, face_vertices, lvl->faces,
-                                      &L.maps[k].faces, "vert face map", "vert face map mem");
-    L.maps[k].edge_start = build_rows(lvl->totvert, lvl->totedge, 2, edge_vertices, lvl->edges,
-                                      &L.maps[k].edges, "vert edge map", "vert edge map mem");
+    LevelMaps &m = L.maps[k];
+    ok = build_rows(lvl->totvert, lvl->totface, 4, face_vertices, lvl->faces, &m.face_start,
+                    &m.faces, "vert face map", "vert face map mem") &&
+         build_rows(lvl->totvert, lvl->totedge, 2, edge_vertices, lvl->edges, &m.edge_start,
+                    &m.edges, "vert edge map", "vert edge map mem");
   }
-  L.build(T);
-
-  MVert *verts = (MVert *)MEM_alloc_block_zeroed(sizeof(MVert) * (size_t(L.numVerts) + 1),
-                                                 "multires legacy positions");
-  dm->copyVertArray(dm, verts);
-  const int topverts = levels[L.level_count - 1]->totvert;
-  for (int i = 0; i < L.numVerts; i++) {
-    if (L.map[i] >= 0 && L.map[i] < topverts) {
-      verts[i] = mr->verts[L.map[i]];
+  MVert *verts = ok ? (MVert *)MEM_alloc_block_zeroed(sizeof(MVert) * (size_t(L.numVerts) + 1),
+                                                      "multires legacy positions")
+                    : nullptr;
+  if (verts) {
+    for (int i = 0; i < L.numVerts; i++) {
+      L.map[i] = -1;
     }
+    L.build(T);
+    dm->copyVertArray(dm, verts);
+    const int topverts = levels[L.level_count - 1]->totvert;
+    for (int i = 0; i < L.numVerts; i++) {
+      if (L.map[i] >= 0 && L.map[i] < topverts) {
+        verts[i] = mr->verts[L.map[i]];
+      }
+    }
+    ok = QKE_multires_positions_to_kernel(dm, verts);
+    MEM_free_block(verts);
   }
-  QKE_multires_positions_to_kernel(dm, verts);
-  MEM_free_block(verts);
-
-  for (int k = 0; k < nmaps; k++) {
-    MEM_free_block(L.maps[k].face_start);
-    MEM_free_block(L.maps[k].faces);
-    MEM_free_block(L.maps[k].edge_start);
-    MEM_free_block(L.maps[k].edges);
+  else {
+    ok = false;
   }
-  MEM_free_block(L.maps);
-  MEM_free_block(L.map);
+  if (L.maps) {
+    free_level_maps(L.maps, nmaps);
+  }
+  free_if(L.map);
+  return ok;
 }
 
-/* The base level as the mesh's vertices, edges and faces. */
-static void mesh_from_base_level(Mesh *me, const Multires *mr, const MultiresLevel *lvl1)
+/* One of the mesh's vertex, edge and face layers given the base level's array; the document's
+ * array is kept aside until the conversion is made, and put back when it fails. */
+struct SwappedLayer {
+  CustomData *set = nullptr;
+  int type = 0;
+  int *count = nullptr;
+  void *kept = nullptr; /* the document's array; null when the mesh had no such layer */
+  int kept_count = 0, kept_flag = 0;
+  bool swapped = false;
+
+  /* False with the mesh unchanged (and data still the caller's) when memory ran short. */
+  bool swap_in(CustomData *s, int t, int *c, void *data, int n)
+  {
+    set = s, type = t, count = c, kept_count = *c;
+    const int index = CustomData_index_of_active_layer(set, type);
+    if (index >= 0) {
+      kept = set->layers[index].data;
+      kept_flag = set->layers[index].flag;
+      set->layers[index].data = data;
+      set->layers[index].flag &= ~CD_FLAG_NOFREE;
+    }
+    else if (!CustomData_add_layer_of_type(set, type, CD_ASSIGN, data, n)) {
+      return false;
+    }
+    *count = n;
+    swapped = true;
+    return true;
+  }
+  void put_back()
+  {
+    if (!swapped) {
+      return;
+    }
+    const int index = CustomData_index_of_active_layer(set, type);
+    if (kept) {
+      MEM_free_block(set->layers[index].data);
+      set->layers[index].data = kept;
+      set->layers[index].flag = kept_flag;
+    }
+    else {
+      CustomData_remove_all_of_type(set, type, *count);
+    }
+    *count = kept_count;
+    swapped = false;
+  }
+  void drop_kept()
+  {
+    if (kept && !(kept_flag & CD_FLAG_NOFREE)) {
+      MEM_free_block(kept);
+    }
+    kept = nullptr;
+  }
+};
+
+/* The mesh made the base level: false, with it as it was, when memory ran short. */
+static bool mesh_from_base_level(Mesh *me, const Multires *mr, const MultiresLevel *lvl1,
+                                 SwappedLayer layers[3])
 {
-  CustomData_remove_all_of_type(&me->vdata, CDMVert, me->totvert);
-  CustomData_remove_all_of_type(&me->edata, CDMEdge, me->totedge);
-  CustomData_remove_all_of_type(&me->fdata, CDMFace, me->totface);
-  CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, lvl1->totvert);
-  CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, lvl1->totedge);
-  CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, lvl1->totface);
-  me->totvert = lvl1->totvert;
-  me->totedge = lvl1->totedge;
-  me->totface = lvl1->totface;
-  QKE_mesh_refresh_layer_pointers(me);
-  if (me->mvert) {
-    memcpy(me->mvert, mr->verts, sizeof(MVert) * size_t(lvl1->totvert));
+  MVert *mvert = MEM_calloc_array<MVert>(size_t(lvl1->totvert) + 1, "MVert");
+  MEdge *medge = MEM_calloc_array<MEdge>(size_t(lvl1->totedge) + 1, "MEdge");
+  MFace *mface = MEM_calloc_array<MFace>(size_t(lvl1->totface) + 1, "MFace");
+  if (!mvert || !medge || !mface) {
+    free_if(mvert);
+    free_if(medge);
+    free_if(mface);
+    return false;
   }
-  for (int i = 0; me->medge && i < lvl1->totedge; i++) {
-    me->medge[i].v1 = unsigned(lvl1->edges[i].v[0]);
-    me->medge[i].v2 = unsigned(lvl1->edges[i].v[1]);
+  memcpy(mvert, mr->verts, sizeof(MVert) * size_t(lvl1->totvert));
+  for (int i = 0; i < lvl1->totedge; i++) {
+    medge[i].v1 = unsigned(lvl1->edges[i].v[0]);
+    medge[i].v2 = unsigned(lvl1->edges[i].v[1]);
   }
-  for (int i = 0; me->mface && i < lvl1->totface; i++) {
+  for (int i = 0; i < lvl1->totface; i++) {
     const int *v = lvl1->faces[i].v;
-    me->mface[i].v1 = unsigned(v[0]), me->mface[i].v2 = unsigned(v[1]);
-    me->mface[i].v3 = unsigned(v[2]), me->mface[i].v4 = unsigned(v[3]);
+    mface[i].v1 = unsigned(v[0]), mface[i].v2 = unsigned(v[1]);
+    mface[i].v3 = unsigned(v[2]), mface[i].v4 = unsigned(v[3]);
   }
+  void *data[3] = {mvert, medge, mface};
+  const int type[3] = {CDMVert, CDMEdge, CDMFace};
+  CustomData *set[3] = {&me->vdata, &me->edata, &me->fdata};
+  int *count[3] = {&me->totvert, &me->totedge, &me->totface};
+  const int n[3] = {lvl1->totvert, lvl1->totedge, lvl1->totface};
+  for (int k = 0; k < 3; k++) {
+    if (!layers[k].swap_in(set[k], type[k], count[k], data[k], n[k])) {
+      while (k-- > 0) {
+        layers[k].put_back();
+      }
+      for (void *d : data) {
+        free_if(d);
+      }
+      QKE_mesh_refresh_layer_pointers(me);
+      return false;
+    }
+    data[k] = nullptr;
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  return true;
 }
 
 /* Base-level indices outside the level would send the subdivision out of bounds. */
@@ -389,29 +493,46 @@ static bool base_level_valid(const MultiresLevel *lvl1, const MultiresLevel *top
   return true;
 }
 
-void QKE_multires_legacy_load(Object *ob, Mesh *me)
+/* The record dropped, the mesh as the document stored it. */
+static void refuse_record(Mesh *me, const char *filepath, const char *reason)
+{
+  fprintf(stderr, "%s: mesh \"%s\": old multiresolution levels dropped, %s\n",
+          filepath && *filepath ? filepath : "(unnamed document)", me->id.name + 2, reason);
+  QKE_multires_legacy_release(me->mr);
+  me->mr = nullptr;
+}
+
+void QKE_multires_legacy_load(Object *ob, Mesh *me, const char *filepath)
 {
   Multires *mr = me ? me->mr : nullptr;
   if (!ob || !mr) {
     return;
   }
-  MultiresLevel **levels = legacy_levels(mr);
+  const char *out_of_memory = "out of memory for converting them";
+  bool no_memory = false;
+  MultiresLevel **levels = legacy_levels(mr, &no_memory);
   if (!levels || !base_level_valid(levels[0], levels[mr->level_count - 1])) {
-    fprintf(stderr, "%s: old multiresolution data is inconsistent, its levels are dropped\n",
-            me->id.name + 2);
     free_if(levels);
-    QKE_multires_legacy_release(mr);
-    me->mr = nullptr;
+    refuse_record(me, filepath, no_memory ? out_of_memory : "they are inconsistent");
     return;
   }
-  MultiresModifierData *mmd = (MultiresModifierData *)QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
-  if (!mmd) {
+  if (!QKE_modifier_typeinfo_get(MODIFIER_TYPE_MULTIRES)) {
     fprintf(stderr, "%s: old multiresolution data kept, no multires modifier type\n",
             me->id.name + 2);
     MEM_free_block(levels);
     return;
   }
-  mesh_from_base_level(me, mr, levels[0]);
+  MultiresModifierData *mmd = (MultiresModifierData *)QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
+  SwappedLayer layers[3];
+  const bool had_disps = CustomData_has_layer_type(&me->fdata, CDMDisps);
+  if (!mmd || !mesh_from_base_level(me, mr, levels[0], layers)) {
+    if (mmd) {
+      QKE_modifier_destroy(&mmd->modifier);
+    }
+    MEM_free_block(levels);
+    refuse_record(me, filepath, out_of_memory);
+    return;
+  }
 
   ModifierData *before = (ModifierData *)ob->modifiers.first;
   while (before) {
@@ -424,18 +545,21 @@ void QKE_multires_legacy_load(Object *ob, Mesh *me)
   QVI_list_insert_before(&ob->modifiers, before, mmd);
   QKE_modifier_make_name_unique(&ob->modifiers, &mmd->modifier);
 
-  for (int i = 1; i < mr->level_count; i++) {
+  /* Every step below that runs short of memory says so in the modifier's error text. */
+  for (int i = 1; i < mr->level_count && !mmd->modifier.error; i++) {
     QKE_multires_subdivide(mmd, ob, 1, 0);
   }
   mmd->lvl = mmd->totlvl;
+  bool made = mmd->totlvl == mr->level_count - 1 && !mmd->modifier.error;
 
-  DerivedMesh *cddm = CDDM_from_mesh(me, nullptr);
+  DerivedMesh *cddm = made ? CDDM_from_mesh(me, nullptr) : nullptr;
   DerivedMesh *result = cddm ? QKE_multires_make_result(mmd, 0, cddm, ob, 0, 1) : nullptr;
   CCGDerivedMesh *ccgdm = result && result != cddm && result->kind == DM_KIND_CCGDM
                               ? reinterpret_cast<CCGDerivedMesh *>(result)
                               : nullptr;
-  if (ccgdm) {
-    load_legacy_positions(mr, levels, result, mmd->totlvl + 1);
+  made = ccgdm && load_legacy_positions(mr, levels, result, mmd->totlvl + 1);
+  if (made) {
+    /* The release writes the displacements. */
     ccgdm->multires.modified = 1;
   }
   if (result && result != cddm) {
@@ -444,7 +568,24 @@ void QKE_multires_legacy_load(Object *ob, Mesh *me)
   if (cddm) {
     cddm->release(cddm);
   }
+  made = made && !mmd->modifier.error;
   MEM_free_block(levels);
+  if (!made) {
+    QVI_list_unlink(&ob->modifiers, mmd);
+    QKE_modifier_destroy(&mmd->modifier);
+    if (!had_disps) {
+      CustomData_remove_all_of_type(&me->fdata, CDMDisps, me->totface);
+    }
+    for (SwappedLayer &layer : layers) {
+      layer.put_back();
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    refuse_record(me, filepath, out_of_memory);
+    return;
+  }
+  for (SwappedLayer &layer : layers) {
+    layer.drop_kept();
+  }
   QKE_multires_legacy_release(mr);
   me->mr = nullptr;
 }

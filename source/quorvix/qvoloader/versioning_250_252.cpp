@@ -392,7 +392,7 @@ static void qvo_versions_250_1(QVO_VersionContext *vc)
       if (me && !me->id.lib && me->mr && me->mr->level_count >= 2) {
         void *stored = ob->data;
         ob->data = me;
-        QKE_multires_legacy_load(ob, me);
+        QKE_multires_legacy_load(ob, me, main->name);
         ob->data = stored;
       }
     }

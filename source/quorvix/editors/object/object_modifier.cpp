@@ -103,6 +103,31 @@ void tag_data(Object *ob)
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
 }
 
+/* A multires operation refused short of memory gives its reason as the error text of a multires
+ * modifier of the object (the one operated on, or the first), which the evaluation that follows
+ * clears before the panel is drawn: the operator reports it instead. Texts of the evaluation
+ * before are cleared first, so that only the operation's own count. */
+void multires_errors_clear(Object *ob)
+{
+  for (auto *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_TYPE_MULTIRES && md->error) {
+      MEM_free_block(md->error);
+      md->error = nullptr;
+    }
+  }
+}
+
+bool multires_refused(ReportList *reports, Object *ob)
+{
+  for (auto *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_TYPE_MULTIRES && md->error) {
+      report(reports, RPT_ERROR, md->error);
+      return true;
+    }
+  }
+  return false;
+}
+
 void sort_scene(Scene *scene)
 {
   if (scene) {
@@ -315,8 +340,11 @@ int apply_data(ReportList *reports, Scene *scene, Object *ob, ModifierData *md)
       QKE_multires_force_update(ob);
     }
     if (QKE_multires_modifier_of(ob) && mti->kind == MODIFIER_KIND_DEFORM_ONLY) {
+      multires_errors_clear(ob);
       if (!QKE_multires_reshape_from_deform(ob, md)) {
-        report(reports, RPT_ERROR, "Modifier is returned error, skipping apply");
+        if (!multires_refused(reports, ob)) {
+          report(reports, RPT_ERROR, "Modifier is returned error, skipping apply");
+        }
         return 0;
       }
       return 1;
@@ -719,7 +747,13 @@ int multires_delete_exec(bContext *C, wmOperator *op)
   if (!mmd) {
     return OPERATOR_CANCELLED;
   }
+  multires_errors_clear(ob);
   QKE_multires_delete_higher_levels(mmd, ob, 1);
+  if (multires_refused(op->reports, ob)) {
+    /* The object's results were dropped all the same. */
+    finish(C, ob, true);
+    return OPERATOR_CANCELLED;
+  }
   return finish(C, ob, false);
 }
 
@@ -731,7 +765,12 @@ int multires_subdivide_exec(bContext *C, wmOperator *op)
   if (!mmd) {
     return OPERATOR_CANCELLED;
   }
+  multires_errors_clear(ob);
   QKE_multires_subdivide(mmd, ob, 0, mmd->simple);
+  if (multires_refused(op->reports, ob)) {
+    finish(C, ob, true);
+    return OPERATOR_CANCELLED;
+  }
   return finish(C, ob, true);
 }
 
@@ -758,8 +797,11 @@ int multires_reshape_exec(bContext *C, wmOperator *op)
     report(op->reports, RPT_ERROR, "Second selected mesh object require to copy shape from.");
     return OPERATOR_CANCELLED;
   }
+  multires_errors_clear(ob);
   if (!QKE_multires_reshape_from_object(ob, other)) {
-    report(op->reports, RPT_ERROR, "Objects do not have the same number of vertices.");
+    if (!multires_refused(op->reports, ob)) {
+      report(op->reports, RPT_ERROR, "Objects do not have the same number of vertices.");
+    }
     return OPERATOR_CANCELLED;
   }
   return finish(C, ob, true);

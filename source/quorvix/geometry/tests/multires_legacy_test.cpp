@@ -11,6 +11,7 @@
 #include "MEM_guardedalloc.h"
 
 #include "mesh_fixture.h"
+#include "qv_test_address_space_limit.h"
 #include "modifier_types.h"
 #include "object_types.h"
 
@@ -18,8 +19,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -175,6 +179,26 @@ Multires *make_record_levels(int level_count, std::vector<Co> *r_top)
   return mr;
 }
 
+/* Under an address-space limit: the heap taken as HeapTaken does down to the smallest blocks,
+ * then `room` bytes given back, so that what runs runs short once it has used them. */
+class HeapTakenRoomLeft
+{
+public:
+  explicit HeapTakenRoomLeft(size_t room)
+  {
+    void *reserve = room ? malloc(room) : nullptr;
+    given_ = !room || reserve;
+    taken_.emplace(sizeof(void *));
+    free(reserve);
+  }
+  /* False when the room could not be set aside under the limit. */
+  bool given() const { return given_; }
+
+private:
+  bool given_ = false;
+  std::optional<qv_test::HeapTaken> taken_;
+};
+
 MultiresLevel *level_at(Multires *mr, int k)
 {
   MultiresLevel *lvl = (MultiresLevel *)mr->levels.first;
@@ -242,15 +266,21 @@ protected:
     MeshTest::TearDown();
   }
 
-  /* Every legacy top-level vertex is matched by exactly one result vertex and back. */
-  void expect_result_reproduces_top()
+  /* Empty when every legacy top-level vertex is matched by exactly one result vertex and back,
+   * else the first mismatch. */
+  std::string top_mismatch()
   {
     DerivedMesh *result = QKE_multires_result_of_object(ob);
-    ASSERT_NE(result, nullptr);
+    if (!result) {
+      return "no result";
+    }
     const int n = result->vertCount(result);
-    ASSERT_EQ(size_t(n), top.size());
+    std::string told;
+    if (size_t(n) != top.size()) {
+      told = std::to_string(n) + " result vertices for " + std::to_string(top.size());
+    }
     std::vector<int> hits(top.size(), 0);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; told.empty() && i < n; i++) {
       float co[3];
       result->vertCo(result, i, co);
       int found = -1;
@@ -262,17 +292,24 @@ protected:
           break;
         }
       }
-      EXPECT_GE(found, 0) << "result vertex " << i << " at (" << co[0] << ", " << co[1] << ", "
-                          << co[2] << ") is no legacy vertex";
-      if (found >= 0) {
+      if (found < 0) {
+        told = "result vertex " + std::to_string(i) + " at (" + std::to_string(co[0]) + ", " +
+               std::to_string(co[1]) + ", " + std::to_string(co[2]) + ") is no legacy vertex";
+      }
+      else {
         hits[size_t(found)]++;
       }
     }
-    for (size_t j = 0; j < top.size(); j++) {
-      EXPECT_EQ(hits[j], 1) << "legacy vertex " << j;
+    for (size_t j = 0; told.empty() && j < top.size(); j++) {
+      if (hits[j] != 1) {
+        told = "legacy vertex " + std::to_string(j) + " matched " + std::to_string(hits[j]) +
+               " times";
+      }
     }
     result->release(result);
+    return told;
   }
+  void expect_result_reproduces_top() { EXPECT_EQ(top_mismatch(), ""); }
 };
 
 }  // namespace
@@ -284,7 +321,7 @@ TEST_F(MultiresLegacyTest, TopLevelIsReproducedAtEveryLevelCount)
   for (int level_count : {2, 3, 4, 5}) {
     SCOPED_TRACE(level_count);
     make_object(level_count);
-    QKE_multires_legacy_load(ob, me);
+    QKE_multires_legacy_load(ob, me, "old.qvd");
     EXPECT_EQ(me->mr, nullptr);
     EXPECT_EQ(me->totvert, 5);
     EXPECT_EQ(me->totedge, 6);
@@ -313,7 +350,7 @@ TEST_F(MultiresLegacyTest, ModifierGoesBeforeTheFirstThatIsNotDeformOnly)
   make_object(2);
   add_modifier(MODIFIER_TYPE_ARMATURE);
   add_modifier(MODIFIER_TYPE_SUBSURF);
-  QKE_multires_legacy_load(ob, me);
+  QKE_multires_legacy_load(ob, me, "old.qvd");
   ModifierData *md = (ModifierData *)ob->modifiers.first;
   ASSERT_NE(md, nullptr);
   EXPECT_EQ(md->type, MODIFIER_TYPE_ARMATURE);
@@ -361,7 +398,7 @@ TEST_F(MultiresLegacyTest, BrokenRecords)
     SCOPED_TRACE(c.name);
     make_object(4);
     c.spoil(me->mr);
-    QKE_multires_legacy_load(ob, me);
+    QKE_multires_legacy_load(ob, me, "old.qvd");
     EXPECT_EQ(me->mr, nullptr);
     EXPECT_EQ(multires() != nullptr, c.converted);
     EXPECT_EQ(me->totvert, c.converted ? 5 : 4);
@@ -401,4 +438,86 @@ TEST_F(MultiresLegacyTest, FreeingTheMeshTakesItsUnconvertedRecord)
   old->mr = make_record_levels(2, &unused);
   QKE_mesh_free_data(old);
   EXPECT_EQ(old->mr, nullptr);
+}
+
+/* Short of memory at any step of the conversion, the record is dropped with a line naming the
+ * document and the mesh is left as the document stored it, with nothing leaked; with room enough
+ * the conversion is whole. In a child whose address space is limited, with the heap's free blocks
+ * taken down to ever larger sizes, so that the conversion runs short at ever later steps. */
+TEST_F(MultiresLegacyTest, ShortOfMemoryTheRecordIsDroppedAndTheMeshKept)
+{
+  qv_test::run_with_limited_address_space("multires_legacy", [this](const std::string &root) {
+    QKE_subsurf_system_root = root.c_str();
+    std::vector<size_t> rooms = {0};
+    for (size_t room = 4 * 1024; room <= 4 * 1024 * 1024; room *= 2) {
+      rooms.push_back(room);
+    }
+    int failures = 0, refused = 0, converted = 0;
+    for (const size_t room : rooms) {
+      const size_t blocks = MEM_blocks_in_use();
+      make_object(4);
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(room + 1024 * 1024)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
+      {
+        const HeapTakenRoomLeft taken(room);
+        if (!taken.given()) {
+          qv_test::lift_address_space_limit();
+          testing::internal::GetCapturedStderr();
+          fprintf(stderr, "%zu bytes of room could not be set aside\n", room);
+          return failures + 1;
+        }
+        QKE_multires_legacy_load(ob, me, "old.qvd");
+      }
+      qv_test::lift_address_space_limit();
+      const std::string told = testing::internal::GetCapturedStderr();
+      std::string wrong;
+      if (me->mr) {
+        wrong = "the record is still there";
+      }
+      else if (multires()) {
+        converted++;
+        wrong = me->totvert == 5 && me->totface == 2 ? top_mismatch()
+                                                     : "the base level is not the mesh";
+      }
+      else {
+        refused++;
+        const float stored[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        bool kept = me->totvert == 4 && me->totface == 1 && me->mvert && me->mface &&
+                    !me->medge && !ob->modifiers.first &&
+                    !CustomData_has_layer_type(&me->fdata, CDMDisps);
+        for (int i = 0; kept && i < 4; i++) {
+          kept = memcmp(me->mvert[i].co, stored[i], sizeof(stored[i])) == 0;
+        }
+        if (!kept) {
+          wrong = "the mesh is not as stored";
+        }
+        else if (told.find("old.qvd: mesh \"Mesh\": old multiresolution levels dropped, out of "
+                           "memory") == std::string::npos)
+        {
+          wrong = "no line naming the document";
+        }
+      }
+      TearDown();
+      SetUp();
+      ob = nullptr;
+      me = nullptr;
+      if (wrong.empty() && MEM_blocks_in_use() != blocks) {
+        wrong = std::to_string(MEM_blocks_in_use() - blocks) + " blocks more";
+      }
+      if (!wrong.empty()) {
+        fprintf(stderr, "%zu bytes of room: %s; told:\n%s\n", room, wrong.c_str(), told.c_str());
+        failures++;
+      }
+    }
+    if (!refused || !converted) {
+      fprintf(stderr, "%d refused, %d converted: the sweep missed one outcome\n", refused,
+              converted);
+      failures++;
+    }
+    return failures;
+  });
 }

@@ -394,3 +394,36 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
     return failures;
   });
 }
+
+/* The first level of a mesh without displacements, short of memory for their layer: the level is
+ * refused and said so, on standard error and in the modifier's error text. In a child whose
+ * address space is limited, with room for small records but not for the layer's array. */
+TEST_F(MultiresTest, ShortOfMemoryTheFirstLevelIsRefusedAndSaidSo)
+{
+  make_grid_object(100);
+  qv_test::run_with_limited_address_space("multires_first", [this](const std::string &) {
+    testing::internal::CaptureStderr();
+    if (!qv_test::limit_address_space(4 * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+      testing::internal::GetCapturedStderr();
+      fprintf(stderr, "the address space could not be limited\n");
+      return 1;
+    }
+    {
+      const qv_test::HeapTakenSmallRoomKept taken(1);
+      QKE_multires_subdivide(&mmd, ob, 0, 0);
+    }
+    qv_test::lift_address_space_limit();
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string error = mmd.modifier.error ? mmd.modifier.error : "";
+    if (mmd.totlvl != 0 || disps() ||
+        told.find("multires: object \"Multires\": out of memory for adding a level") ==
+            std::string::npos ||
+        error.rfind("Out of memory for adding a level", 0) != 0)
+    {
+      fprintf(stderr, "levels %d, displacements %s, modifier error \"%s\", told:\n%s\n",
+              mmd.totlvl, disps() ? "added" : "none", error.c_str(), told.c_str());
+      return 1;
+    }
+    return 0;
+  });
+}

@@ -1,16 +1,21 @@
 /* The modifier stack commands: the single-instance rule, where a modifier needing the original
  * data lands, the move rules, applying (data, shape, refusals), the type clean-ups on removal,
- * the Mesh Deform unbind and the external displacement path. */
+ * the Mesh Deform unbind, the multires operators short of memory and the external displacement
+ * path. */
 
 #include "object_data_fixture.h"
 
 #include "MOD_modifiertypes.h"
 #include "QKE_key.h"
+#include "QKE_mesh.h"
 #include "QKE_modifier.h"
+#include "QKE_report.h"
+#include "QKE_scene.h"
 
 #include "key_types.h"
 #include "modifier_types.h"
 #include "physics_types.h"
+#include "qv_test_address_space_limit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +42,32 @@ protected:
   ModifierData *add(Object *ob, int type)
   {
     return ED_object_modifier_create(&reports, scene, ob, nullptr, type);
+  }
+  /* The active mesh object of n x n quads in the z = 0 plane, with their edges. */
+  Object *grid_object(int n)
+  {
+    Object *ob = mesh_object((n + 1) * (n + 1));
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    for (int i = 0; i < me->totvert; i++) {
+      me->mvert[i].co[0] = float(i % (n + 1));
+      me->mvert[i].co[1] = float(i / (n + 1));
+    }
+    me->totface = n * n;
+    auto *mface = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+    for (int y = 0; y < n; y++) {
+      for (int x = 0; x < n; x++) {
+        const unsigned a = unsigned(y * (n + 1) + x);
+        mface[y * n + x] = {};
+        mface[y * n + x].v1 = a;
+        mface[y * n + x].v2 = a + 1;
+        mface[y * n + x].v3 = a + unsigned(n) + 2;
+        mface[y * n + x].v4 = a + unsigned(n) + 1;
+      }
+    }
+    QKE_mesh_build_edges(me, 0);
+    QKE_mesh_refresh_layer_pointers(me);
+    return ob;
   }
   /* The operator with "modifier" naming md. */
   wmOperator *named_op(const char *idname, ModifierData *md)
@@ -201,6 +232,68 @@ TEST_F(ModifierStack, BindingTwiceUnbinds)
   EXPECT_EQ(mmd->totvert, 0);
   EXPECT_EQ(mmd->totcagevert, 0);
   EXPECT_TRUE(sent(NOTIFY_OBJECT | NDATA_MODIFIER));
+}
+
+/* Short of memory, a multires operator is cancelled with the reason as its report: the modifier's
+ * error text that says it is cleared by the evaluation that follows, before the panel is drawn.
+ * In a child whose address space is limited, with room for small records but not for the arrays
+ * of a grid of quads. */
+TEST_F(ModifierStack, MultiresOperatorsShortOfMemoryReportWhy)
+{
+  Object *other = mesh_object(4);
+  Object *ob = grid_object(100);
+  QKE_scene_find_base(other, scene)->flag |= BA_SELECT; /* the shape to reshape to */
+  auto *mmd = reinterpret_cast<MultiresModifierData *>(add(ob, MODIFIER_TYPE_MULTIRES));
+  ModifierData *cast = add(ob, MODIFIER_TYPE_CAST);
+  ASSERT_NE(mmd, nullptr);
+  ASSERT_NE(cast, nullptr);
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(exec(named_op("OBJECT_OT_multires_subdivide", &mmd->modifier)), OPERATOR_FINISHED);
+  }
+  ASSERT_EQ(mmd->totlvl, 2);
+  qv_test::run_with_limited_address_space("multires_operators", [&](const std::string &) {
+    struct Case {
+      const char *idname;
+      ModifierData *md;
+      const char *report;
+    };
+    const Case cases[] = {
+        {"OBJECT_OT_multires_subdivide", &mmd->modifier, "Out of memory for adding a level"},
+        {"OBJECT_OT_multires_higher_levels_delete", &mmd->modifier,
+         "Out of memory for removing the higher levels"},
+        /* The result to reshape cannot be made. */
+        {"OBJECT_OT_multires_reshape", &mmd->modifier, "Out of memory for "},
+        /* A deform-only modifier is applied by reshaping. */
+        {"OBJECT_OT_modifier_apply", cast, "Out of memory for "},
+    };
+    int failures = 0;
+    for (const Case &c : cases) {
+      mmd->lvl = 1;
+      wmOperator *o = named_op(c.idname, c.md);
+      QKE_report_list_clear(&reports);
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * 2 * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return failures + 1;
+      }
+      int rc;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(2);
+        rc = exec(o);
+      }
+      qv_test::lift_address_space_limit();
+      const std::string told = testing::internal::GetCapturedStderr();
+      if (rc != OPERATOR_CANCELLED || last_report().rfind(c.report, 0) != 0 || mmd->totlvl != 2 ||
+          ob->modifiers.last != cast)
+      {
+        fprintf(stderr, "%s: result %d, levels %d, report \"%s\", told:\n%s\n", c.idname, rc,
+                mmd->totlvl, last_report().c_str(), told.c_str());
+        failures++;
+      }
+    }
+    return failures;
+  });
 }
 
 TEST_F(ModifierStack, TheExternalDisplacementPathStaysInTheDocumentFolder)
