@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-/* The seam bit holds what the caller fed and lasts until it feeds otherwise: the sync compares
- * against it and the level updates read it. The other bits last one pass. */
 enum {
   CCG_VERTEX_AFFECTED = 1,
   CCG_VERTEX_CHANGED = 2,

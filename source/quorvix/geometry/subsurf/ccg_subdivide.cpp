@@ -702,7 +702,7 @@ bool ccg_subdivide_affected(CCGSubsurf *ss)
   }
 
   for (int p = 0; p < nv; p++) {
-    verts[p]->flags &= CCG_VERTEX_SEAM;
+    verts[p]->flags = 0;
   }
   for (int p = 0; p < ne; p++) {
     edges[p]->flags = 0;

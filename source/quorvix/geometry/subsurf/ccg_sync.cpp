@@ -554,7 +554,7 @@ int CCG_sync_vertex(CCGSubsurf *ss, uint32_t handle, const float co[3], int seam
     if (vco[0] == co[0] && vco[1] == co[1] && vco[2] == co[2] &&
         (v->flags & CCG_VERTEX_SEAM) == seamFlag)
     {
-      v->flags = seamFlag;
+      v->flags = 0;
     }
     else {
       ccg_copy(vco, co);

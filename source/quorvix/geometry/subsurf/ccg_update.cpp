@@ -112,7 +112,7 @@ static void ccg_neighbours_free(const FaceList &list, NeighbourLists &nl)
     return;
   }
   for (int i = 0; i < nl.numVerts; i++) {
-    nl.verts[i]->flags &= CCG_VERTEX_SEAM;
+    nl.verts[i]->flags = 0;
   }
   for (int i = 0; i < nl.numEdges; i++) {
     nl.edges[i]->flags = 0;

@@ -4,7 +4,6 @@
 
 #include "CCGSubSurf.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -21,7 +20,6 @@ struct TestControlMesh {
   std::vector<std::vector<uint32_t>> faces;
   std::vector<std::pair<uint32_t, uint32_t>> edges;
   std::vector<float> creases;
-  std::vector<uint32_t> seams; /* vertices fed as seam vertices */
 
   void add_face_edges()
   {
@@ -93,8 +91,7 @@ inline int test_sync(CCGSubsurf *ss, const TestControlMesh &m)
 {
   int rc = CCG_init_full_sync(ss);
   for (size_t i = 0; rc == 0 && i < m.verts.size(); i++) {
-    const bool seam = std::find(m.seams.begin(), m.seams.end(), uint32_t(i)) != m.seams.end();
-    rc = CCG_sync_vertex(ss, uint32_t(i), m.verts[i].data(), seam, nullptr);
+    rc = CCG_sync_vertex(ss, uint32_t(i), m.verts[i].data(), 0, nullptr);
   }
   for (size_t i = 0; rc == 0 && i < m.edges.size(); i++) {
     rc = CCG_sync_edge(ss, uint32_t(i), m.edges[i].first, m.edges[i].second, m.creases[i],

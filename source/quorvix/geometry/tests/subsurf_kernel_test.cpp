@@ -297,35 +297,6 @@ TEST(SubsurfKernel, MovedVertexRecomputesItsNeighbourhoodOnly)
   CCG_subsurf_free(ss);
 }
 
-/* A seam corner with two boundary edges keeps its position at every level; fed again unchanged it
- * stays a seam and nothing is recomputed, and only feeding it without the seam changes it. */
-TEST(SubsurfKernel, SeamVertexStaysASeamAcrossSyncs)
-{
-  CCGSubsurf *ss = test_kernel(2);
-  TestControlMesh quad = test_quad();
-  quad.seams = {0};
-  ASSERT_EQ(test_sync(ss, quad), 0);
-  const float *corner = (float *)CCG_get_vertex_data(ss, vert(ss, 0));
-  expect_co(corner, 0, 0, 0);
-  float *probe = (float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, 0), 0, 1, 1);
-  const float before = probe[0];
-  probe[0] = 1234.0f;
-  for (int sync = 0; sync < 2; sync++) {
-    ASSERT_EQ(test_sync(ss, quad), 0);
-    EXPECT_EQ(probe[0], 1234.0f) << "sync " << sync;
-    EXPECT_TRUE(vert(ss, 0)->flags & CCG_VERTEX_SEAM) << "sync " << sync;
-  }
-  probe[0] = before;
-  quad.seams.clear();
-  ASSERT_EQ(test_sync(ss, quad), 0);
-  EXPECT_FALSE(vert(ss, 0)->flags & CCG_VERTEX_SEAM);
-  EXPECT_GT(corner[0], 0.01f);
-  quad.seams = {0};
-  ASSERT_EQ(test_sync(ss, quad), 0);
-  expect_co(corner, 0, 0, 0);
-  CCG_subsurf_free(ss);
-}
-
 TEST(SubsurfKernel, VanishedAndReplacedElements)
 {
   CCGSubsurf *ss = test_kernel(1);

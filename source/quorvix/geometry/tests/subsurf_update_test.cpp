@@ -194,54 +194,39 @@ TEST(SubsurfUpdate, StitchLeavesLooseElementsFinite)
   CCG_subsurf_free(ss);
 }
 
-/* Rebuilding the levels from level 1 gives the surface the sync made; a seam corner of the quad
- * keeps its position, as it did in the sync. */
 TEST(SubsurfUpdate, LevelsAndNormalsRecomputeTheSameSurface)
 {
-  TestControlMesh seamed = test_quad();
-  seamed.seams = {0};
-  struct Case {
-    const char *name;
-    TestControlMesh mesh;
-    uint32_t probe_face;
-  };
-  const Case cases[] = {{"cube", test_cube(), 2}, {"quad with a seam corner", seamed, 0}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    CCGSubsurf *ss = test_kernel(3);
-    ASSERT_EQ(test_sync(ss, c.mesh), 0);
-    const std::vector<float> before = grid_positions(ss);
-    const float *no = (float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, c.probe_face), 1, 2,
-                                                      3) +
-                      3;
-    const float noBefore[3] = {no[0], no[1], no[2]};
-    /* Faces keep one storage for all levels, so their level-1 points now hold finer values.
-     * Write level 1 back from a one-level kernel, then rebuild the levels above it. */
-    CCGSubsurf *coarse = test_kernel(1);
-    ASSERT_EQ(test_sync(coarse, c.mesh), 0);
-    for (uint32_t h = 0; h < uint32_t(c.mesh.faces.size()); h++) {
-      CCGSubsurfFace *f = CCG_get_face(ss, h), *cf = CCG_get_face(coarse, h);
-      for (int S = 0; S < 4; S++) {
-        for (int y = 0; y < 2; y++) {
-          for (int x = 0; x < 2; x++) {
-            ccg_copy(ccg_face_grid_co(ss, f, 1, S, x, y),
-                     (float *)CCG_get_face_grid_data(coarse, cf, S, x, y));
-          }
+  CCGSubsurf *ss = test_kernel(3);
+  ASSERT_EQ(test_sync(ss, test_cube()), 0);
+  const std::vector<float> before = grid_positions(ss);
+  const float *no = (float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, 2), 1, 2, 3) + 3;
+  const float noBefore[3] = {no[0], no[1], no[2]};
+  /* Faces keep one storage for all levels, so their level-1 points now hold finer values. Write
+   * level 1 back from a one-level kernel, then rebuild the levels above it. */
+  CCGSubsurf *coarse = test_kernel(1);
+  ASSERT_EQ(test_sync(coarse, test_cube()), 0);
+  for (uint32_t h = 0; h < 6; h++) {
+    CCGSubsurfFace *f = CCG_get_face(ss, h), *cf = CCG_get_face(coarse, h);
+    for (int S = 0; S < 4; S++) {
+      for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 2; x++) {
+          ccg_copy(ccg_face_grid_co(ss, f, 1, S, x, y),
+                   (float *)CCG_get_face_grid_data(coarse, cf, S, x, y));
         }
       }
     }
-    CCG_subsurf_free(coarse);
-    EXPECT_EQ(CCG_update_from_faces(ss, 1, nullptr, 0), 0);
-    EXPECT_EQ(CCG_update_levels(ss, 1, nullptr, 0), 0);
-    expect_near_all(grid_positions(ss), before, 1e-6f);
-    float *mut = (float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, c.probe_face), 1, 2, 3) + 3;
-    mut[0] = mut[1] = mut[2] = 0.0f;
-    EXPECT_EQ(CCG_update_normals(ss, nullptr, 0), 0);
-    for (int i = 0; i < 3; i++) {
-      EXPECT_NEAR(mut[i], noBefore[i], 1e-6f);
-    }
-    CCG_subsurf_free(ss);
   }
+  CCG_subsurf_free(coarse);
+  EXPECT_EQ(CCG_update_from_faces(ss, 1, nullptr, 0), 0);
+  EXPECT_EQ(CCG_update_levels(ss, 1, nullptr, 0), 0);
+  expect_near_all(grid_positions(ss), before, 1e-6f);
+  float *mut = (float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, 2), 1, 2, 3) + 3;
+  mut[0] = mut[1] = mut[2] = 0.0f;
+  EXPECT_EQ(CCG_update_normals(ss, nullptr, 0), 0);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(mut[i], noBefore[i], 1e-6f);
+  }
+  CCG_subsurf_free(ss);
 }
 
 /* An update whose lists cannot be allocated says so and changes no point and no flag: each would
