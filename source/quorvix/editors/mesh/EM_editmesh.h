@@ -209,9 +209,10 @@ void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
 
 /* Builds (or rebuilds, reusing the record) ob's mesh's edit mesh from the stored mesh; scene
  * gives the select mode (null: vertex mode). With an active shape key the edit-mode undo steps
- * are cleared first. Stored selection entries that name nothing selected, or nothing at all, are
- * dropped. */
-void EM_editmesh_from_mesh(Scene *scene, Object *ob);
+ * are cleared. Stored selection entries that name nothing selected, or nothing at all, are
+ * dropped. False short of memory, with a line on standard error and the object's edit mesh (or
+ * its lack of one) as it was. */
+bool EM_editmesh_from_mesh(Scene *scene, Object *ob);
 /* Writes ob's mesh's edit mesh back into the mesh (and its shape keys, the vertex parents and
  * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
 void EM_mesh_from_editmesh(Scene *scene, Object *ob);
