@@ -299,8 +299,11 @@ int ED_poll_editmesh_and_view3d(bContext *C);
 /* ---- Extrusion, duplication and deletion by flag ----
  *
  * flag is a bit of the elements' select (EM_SELECT unless stated). Extrusions return 'n' when a
- * usable normal was accumulated into nor (move along it), 'g' otherwise (move freely) and 0 when
- * nothing was extruded; nor is zeroed first. obedit may be null (no mirror clipping). */
+ * usable normal was accumulated into nor (move along it), 'g' otherwise (move freely), 0 when
+ * nothing was extruded and EM_EXTRUDE_OUT_OF_MEMORY when they were refused short of memory with
+ * the mesh as it was; nor is zeroed first. obedit may be null (no mirror clipping). */
+
+constexpr char EM_EXTRUDE_OUT_OF_MEMORY = 'm';
 
 struct wmEvent;
 struct wmOperator;
@@ -315,8 +318,9 @@ char EM_extrude_faces_individual(EditMesh *em);
 char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3]);
 /* Always 'g'. */
 char EM_extrude_verts_individual(EditMesh *em, int flag);
-/* The copies carry the selection; the originals are left deselected and marked 128. */
-void EM_duplicate_by_flag(EditMesh *em, int flag);
+/* The copies carry the selection; the originals are left deselected and marked 128. False short
+ * of memory, with nothing copied and the selection as it was. */
+bool EM_duplicate_by_flag(EditMesh *em, int flag);
 /* Flagged faces, and the flagged edges and vertices nothing uses any more; the flag is cleared
  * on what stays. */
 void EM_delete_by_flag(EditMesh *em, int flag);

@@ -6,6 +6,8 @@
 #include "ED_mesh.h"
 
 #include "editmesh_context_fixture.h"
+#include "editmesh_state_digest.h"
+#include "qv_test_address_space_limit.h"
 
 #include "QKE_report.h"
 #include "QVI_listbase.h"
@@ -27,6 +29,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,109 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
         EXPECT_TRUE(QVI_v3_is_finite(co.data()));
       }
     }
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+/* Short of memory the extrusions wrote through null elements part way. Now each operator is
+ * cancelled with a report and the mesh (elements, selection, edge table) as it was, nothing left
+ * allocated: the single extrusions and the split take back what they made, the repeated ones
+ * refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50 quads, all selected,
+ * in a child whose address space is limited, with the heap's free blocks taken but for a few of
+ * 64 KB kept apart: records fit until the room runs out, no array larger than a block does. */
+TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
+{
+  constexpr int side = 50;
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 4>> faces;
+  std::vector<int> all;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      all.push_back(int(cos.size()));
+      cos.push_back({float(x), float(y), float((x * y) % 3)});
+      if (x < side && y < side) {
+        const int v0 = y * (side + 1) + x;
+        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+      }
+    }
+  }
+  const struct {
+    const char *idname;
+    int kind; /* of MESH_OT_extrude */
+    short selectmode;
+    const char *report;
+  } cases[] = {
+      {"MESH_OT_extrude", 1, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 1, SCE_SELECT_FACE,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 2, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 3, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 4, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_split", 0, SCE_SELECT_VERTEX, "Out of memory for the split, nothing was split"},
+      {"MESH_OT_extrude_repeat", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, the mesh is as it was"},
+      {"MESH_OT_spin", 0, SCE_SELECT_VERTEX, "Out of memory for the spin, the mesh is as it was"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.idname) + " " + std::to_string(c.kind) + " in select mode " +
+                 std::to_string(c.selectmode));
+    EditMesh *em = edit_selected(cos, faces, {}, all);
+    em->selectmode = c.selectmode;
+    wmOperator *o = op(c.idname);
+    if (c.kind) {
+      RNA_enum_set(o->ptr, "type", c.kind);
+    }
+    const float axis[3] = {0, 0, 1};
+    if (std::string(c.idname) == "MESH_OT_spin") {
+      RNA_float_set_array(o->ptr, "axis", axis);
+    }
+    qv_test::run_with_limited_address_space("extrude_ops", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      const size_t blocks = MEM_blocks_in_use();
+      constexpr int kept = 8;
+      /* The allocator's lines on the requests refused. */
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(kept);
+        result = exec(C, o);
+      }
+      qv_test::lift_address_space_limit();
+      testing::internal::GetCapturedStderr();
+      int failures = 0;
+      if (result != OPERATOR_CANCELLED || last_report() != c.report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+        failures++;
+      }
+      QKE_report_list_clear(&reports);
+      if (edit_mesh_state(em) != before) {
+        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert,
+                em->totface);
+        failures++;
+      }
+      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+        if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+          failures++;
+          break;
+        }
+      }
+      if (MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
+        failures++;
+      }
+      return failures;
+    });
     edit_mesh_free(obedit);
     obedit = nullptr;
   }
