@@ -364,7 +364,8 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
 /* Cuts every edge whose select byte has a bit of flag into cuts + 1 pieces and replaces the
  * faces touching them by patterns of triangles and quads. obedit (may be null) gives the world
  * matrix of EDIT_OPT_BEAUTY and the mirror modifiers' clipping. 1 when done; 0 with the mesh
- * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
+ * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated, up front or
+ * part way. */
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
 /* Edges of hidden faces hidden, then edges of visible faces shown (loose edges keep theirs), as
