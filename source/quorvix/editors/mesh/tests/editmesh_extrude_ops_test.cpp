@@ -469,10 +469,10 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
   }
 }
 
-/* Short of memory the extrusions wrote through null elements part way. Now each operator is
- * cancelled with a report and the mesh (elements, selection, edge table) as it was, nothing left
- * allocated: the single extrusions and the split take back what they made, the repeated ones
- * refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50 quads, all selected,
+/* Short of memory the extrusions and duplications wrote through null elements part way. Now each
+ * operator is cancelled with a report and the mesh (elements, selection, edge table) as it was,
+ * nothing left allocated: the single extrusions, split, duplicate and solidify take back what they
+ * made, the repeated ones refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50 quads, all selected,
  * in a child whose address space is limited, with the heap's free blocks taken but for a few of
  * 64 KB kept apart: records fit until the room runs out, no array larger than a block does. */
 TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
@@ -508,6 +508,10 @@ TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
       {"MESH_OT_extrude", 4, SCE_SELECT_VERTEX,
        "Out of memory for the extrusion, nothing was extruded"},
       {"MESH_OT_split", 0, SCE_SELECT_VERTEX, "Out of memory for the split, nothing was split"},
+      {"MESH_OT_duplicate", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the duplicate, nothing was duplicated"},
+      {"MESH_OT_solidify", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was solidified"},
       {"MESH_OT_extrude_repeat", 0, SCE_SELECT_VERTEX,
        "Out of memory for the extrusion, the mesh is as it was"},
       {"MESH_OT_spin", 0, SCE_SELECT_VERTEX, "Out of memory for the spin, the mesh is as it was"},
