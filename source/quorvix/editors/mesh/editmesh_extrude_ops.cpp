@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -214,6 +215,10 @@ int steps_out_of_memory(wmOperator *op, EditMesh *em, void *snapshot, bool chang
                                 "Out of memory for the %s part way, and for putting the mesh "
                                 "back: it holds the steps done",
                                 what);
+  /* The report itself may find no memory. */
+  std::fprintf(stderr, "Out of memory for the %s part way, and for putting the mesh back: it holds "
+                       "the steps done\n",
+               what);
   EM_normals_recompute(em);
   EM_fgon_flags_compute(em);
   return OPERATOR_FINISHED;

@@ -576,6 +576,82 @@ TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
   }
 }
 
+/* A spin of many steps runs short of memory part way, after steps that changed the mesh: it is
+ * put back from the snapshot and cancelled, or where even that cannot be had, finished with an
+ * error and the steps done, so that an undo step can take them back. Either way the mesh holds
+ * together (counts, ends, edge table). One vertex turned in 100,000 steps, by extrusion and by
+ * duplication, in a child whose address space is limited with a little room kept. */
+TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
+{
+  for (const bool dupli : {false, true}) {
+    SCOPED_TRACE(dupli ? "duplicating" : "extruding");
+    EditMesh *em = edit_selected({{1, 0, 0}}, {}, {}, {0});
+    wmOperator *o = op("MESH_OT_spin");
+    RNA_int_set(o->ptr, "steps", 100000);
+    RNA_float_set(o->ptr, "degrees", 360.0f);
+    RNA_boolean_set(o->ptr, "dupli", dupli);
+    const float axis[3] = {0, 0, 1};
+    RNA_float_set_array(o->ptr, "axis", axis);
+    qv_test::run_with_limited_address_space("spin_part_way", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      constexpr int kept = 8;
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(kept);
+        result = exec(C, o);
+      }
+      qv_test::lift_address_space_limit();
+      const std::string said = testing::internal::GetCapturedStderr();
+      int failures = 0;
+      const bool put_back = result == OPERATOR_CANCELLED &&
+                            last_report() == "Out of memory for the spin, the mesh is as it was";
+      /* With no memory left the report may not be stored; the line on standard error is. */
+      const bool kept_steps = result == OPERATOR_FINISHED &&
+                              said.find("Out of memory for the spin part way, and for putting "
+                                        "the mesh back: it holds the steps done") !=
+                                  std::string::npos;
+      if (!put_back && !kept_steps) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+        failures++;
+      }
+      if (put_back && edit_mesh_state(em) != before) {
+        fprintf(stderr, "cancelled, but the mesh changed: %d vertices\n", em->totvert);
+        failures++;
+      }
+      if (kept_steps && em->totvert < 2) {
+        fprintf(stderr, "finished with no step done\n");
+        failures++;
+      }
+      for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+        eve->tmp.l = 1;
+      }
+      if (QVI_list_count(&em->verts) != em->totvert || QVI_list_count(&em->edges) != em->totedge) {
+        fprintf(stderr, "the counts differ from the lists\n");
+        failures++;
+      }
+      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+        if (eed->v1->tmp.l != 1 || eed->v2->tmp.l != 1 ||
+            EM_edge_lookup(em, eed->v1, eed->v2) != eed)
+        {
+          fprintf(stderr, "an edge's ends are not in the mesh, or it is not found by them\n");
+          failures++;
+          break;
+        }
+      }
+      return failures;
+    });
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+    QKE_report_list_clear(&reports);
+  }
+}
+
 TEST_F(ExtrudeOps, TypesAreRegisteredWithTheirPollsAndFlags)
 {
   struct Row {
