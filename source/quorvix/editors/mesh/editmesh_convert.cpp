@@ -351,10 +351,10 @@ bool EM_editmesh_from_mesh(Scene *scene, Object *ob)
   Mesh *me = static_cast<Mesh *>(ob->data);
   /* The object's shape number names the block directly (1-based). */
   Key *key = me->key;
-  const KeyBlock *actkey = key && key->elemsize == KEY_ELEMSIZE_POINT && ob->shapenr > 0
-                               ? static_cast<const KeyBlock *>(
-                                     QVI_list_link_at(&key->block, ob->shapenr - 1))
-                               : nullptr;
+  const KeyBlock *actkey =
+      key && key->elemsize == KEY_ELEMSIZE_POINT && ob->shapenr > 0
+          ? static_cast<const KeyBlock *>(QVI_list_link_at(&key->block, ob->shapenr - 1))
+          : nullptr;
   EditMesh fresh;
   std::memset(static_cast<void *>(&fresh), 0, sizeof(fresh));
   EditMesh *em = me->edit_mesh ? me->edit_mesh : MEM_calloc_struct<EditMesh>("editmesh");

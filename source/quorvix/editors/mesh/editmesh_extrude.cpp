@@ -396,14 +396,13 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
   }
   if (made && last_face) {
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces), *stop = last_face->next;
-         made && efa != stop; efa = efa->next)
-    {
+         made && efa != stop; efa = efa->next) {
       if (efa->mark1 == 1) {
         EditMeshVert *c4 = efa->v4 ? efa->v4->tmp.v : nullptr;
-        made = (remove_old ? face_copy_create(em, efa, efa->v1->tmp.v, efa->v2->tmp.v,
-                                              efa->v3->tmp.v, c4)
-                           : face_copy_create(em, efa, efa->v3->tmp.v, efa->v2->tmp.v,
-                                              efa->v1->tmp.v, c4)) != nullptr;
+        made = (remove_old
+                    ? face_copy_create(em, efa, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4)
+                    : face_copy_create(em, efa, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v,
+                                       c4)) != nullptr;
         normal_accumulate(nor, efa->n);
       }
     }
@@ -716,9 +715,8 @@ char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
   const ElementEnds ends = element_ends(em);
   bool made = true;
   if (last_edge) {
-    for (auto *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next;
-         made && eed != stop; eed = eed->next)
-    {
+    for (auto *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next; made && eed != stop;
+         eed = eed->next) {
       if (!flagged(eed->select, flag)) {
         continue;
       }
@@ -726,11 +724,9 @@ char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
       EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
       if (!c1 || !c2) {
         made = false;
-      }
-      else if (eed->dir == 1) {
+      } else if (eed->dir == 1) {
         made = EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr) != nullptr;
-      }
-      else {
+      } else {
         made = EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr) != nullptr;
       }
       if (eed->tmp.f && (eed->tmp.f->select & EM_SELECT)) {

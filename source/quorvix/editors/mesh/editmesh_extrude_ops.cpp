@@ -216,8 +216,9 @@ int steps_out_of_memory(wmOperator *op, EditMesh *em, void *snapshot, bool chang
                                 "back: it holds the steps done",
                                 what);
   /* The report itself may find no memory. */
-  std::fprintf(stderr, "Out of memory for the %s part way, and for putting the mesh back: it holds "
-                       "the steps done\n",
+  std::fprintf(stderr,
+               "Out of memory for the %s part way, and for putting the mesh back: it holds "
+               "the steps done\n",
                what);
   EM_normals_recompute(em);
   EM_fgon_flags_compute(em);
@@ -400,9 +401,9 @@ int mesh_spin_exec(bContext *C, wmOperator *op)
     return steps_out_of_memory(op, em, nullptr, false, "spin");
   }
   bool changed = false;
-  const SpinResult result = em_spin(op, C, nullptr, RNA_int_get(op->ptr, "steps"),
-                                    RNA_float_get(op->ptr, "degrees"),
-                                    RNA_boolean_get(op->ptr, "dupli") != 0, &changed);
+  const SpinResult result =
+      em_spin(op, C, nullptr, RNA_int_get(op->ptr, "steps"), RNA_float_get(op->ptr, "degrees"),
+              RNA_boolean_get(op->ptr, "dupli") != 0, &changed);
   return spin_finish(C, op, em, guard, result, changed, "spin");
 }
 
@@ -479,8 +480,8 @@ int mesh_screw_exec(bContext *C, wmOperator *op)
     return steps_out_of_memory(op, em, nullptr, false, "screw");
   }
   bool changed = false;
-  const SpinResult result = em_spin(op, C, advance, int(total_steps), 360.0f * float(turns),
-                                    false, &changed);
+  const SpinResult result =
+      em_spin(op, C, advance, int(total_steps), 360.0f * float(turns), false, &changed);
   return spin_finish(C, op, em, guard, result, changed, "screw");
 }
 

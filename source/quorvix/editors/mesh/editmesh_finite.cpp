@@ -32,8 +32,7 @@ int EM_finite_guard_end(void *guard, EditMesh *em, ReportList *reports, int ret)
     if (mesh_undo_to_editmesh(guard, em)) {
       EM_report_nonfinite(reports);
       ret = OPERATOR_CANCELLED;
-    }
-    else {
+    } else {
       /* Left finished, so that an undo step can take the result back. */
       QKE_report_list_add(reports, RPT_ERROR,
                           "Result has non-finite coordinates, and there was no memory to put "

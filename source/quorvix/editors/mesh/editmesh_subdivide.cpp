@@ -292,8 +292,7 @@ PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMesh
                                            const_cast<SubdivideRun *>(&run));
   if (efa) {
     subdiv_face_copy(run.em, old, efa);
-  }
-  else if (v1 && v2 && v3 && v1 != v2 && v2 != v3 && v1 != v3) {
+  } else if (v1 && v2 && v3 && v1 != v2 && v2 != v3 && v1 != v3) {
     /* Three different corners make a face unless memory ran out (missing corners were
      * already counted so). */
     run.short_of_memory = true;
@@ -1171,8 +1170,7 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
 
   /* The faces made by the patterns have no cut sides; only the old faces are looked at. */
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first);
-       efa && !run.short_of_memory; efa = efa->next)
-  {
+       efa && !run.short_of_memory; efa = efa->next) {
     const FaceCorners f = corners_of(efa);
     if (Pattern pattern = pattern_choose(run, f)) {
       efa->mark1 = 1;
@@ -1185,15 +1183,18 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   em_block_alloc_end();
   if (run.short_of_memory) {
     /* Nothing old has changed yet but scratch marks: what the pass made goes again. */
-    for (EditMeshFace *efa; (efa = static_cast<EditMeshFace *>(em->faces.last)) != run.old_last_face;) {
+    for (EditMeshFace *efa;
+         (efa = static_cast<EditMeshFace *>(em->faces.last)) != run.old_last_face;) {
       QVI_list_unlink(&em->faces, efa);
       EM_face_release(em, efa);
     }
-    for (EditMeshEdge *eed; (eed = static_cast<EditMeshEdge *>(em->edges.last)) != run.old_last_edge;) {
+    for (EditMeshEdge *eed;
+         (eed = static_cast<EditMeshEdge *>(em->edges.last)) != run.old_last_edge;) {
       EM_edge_detach(em, eed);
       EM_edge_release(em, eed);
     }
-    for (EditMeshVert *eve; (eve = static_cast<EditMeshVert *>(em->verts.last)) != run.old_last_vert;) {
+    for (EditMeshVert *eve;
+         (eve = static_cast<EditMeshVert *>(em->verts.last)) != run.old_last_vert;) {
       QVI_list_unlink(&em->verts, eve);
       EM_vert_release(em, eve);
     }

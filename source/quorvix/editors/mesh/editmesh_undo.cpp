@@ -191,7 +191,8 @@ static bool editmode_undo_move(bContext *C, EditModeUndoStep *to)
     return true;
   }
   s.current = from;
-  std::fprintf(stderr, "Undo: the step \"%s\" could not be restored; the position stays at \"%s\"\n",
+  std::fprintf(stderr,
+               "Undo: the step \"%s\" could not be restored; the position stays at \"%s\"\n",
                to->name, from ? from->name : "");
   return false;
 }
@@ -332,8 +333,7 @@ void *mesh_undo_from_editmesh(void *edit_data)
   CustomData_copy_set(&em->edata, &um->edata, CD_MASK_EDITMESH, CD_ZEROED, um->totedge);
   CustomData_copy_set(&em->fdata, &um->fdata, CD_MASK_EDITMESH, CD_ZEROED, um->totface);
   if ((um->totvert && !um->verts) || (um->totedge && !um->edges) || (um->totface && !um->faces) ||
-      (um->totsel && !um->selections))
-  {
+      (um->totsel && !um->selections)) {
     mesh_undo_free(um);
     return nullptr;
   }

@@ -169,8 +169,8 @@ static bool editmode_enter(bContext *C, int flag, ReportList *reports)
 
   scene->obedit = ob;
   const unsigned int mode_code = object_edit_data_make(ob);
-  const bool mesh_refused = mode_code != 0 && ob->type == OB_MESH &&
-                            !EM_editmesh_from_mesh(scene, ob);
+  const bool mesh_refused =
+      mode_code != 0 && ob->type == OB_MESH && !EM_editmesh_from_mesh(scene, ob);
   if (mode_code == 0 || mesh_refused) {
     scene->obedit = nullptr;
     ob->mode &= ~OB_MODE_EDIT;
@@ -323,8 +323,7 @@ static int editmode_toggle_exec(bContext *C, wmOperator *op)
 {
   if (CTX_get_edit_object(C)) {
     ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO);
-  }
-  else if (!editmode_enter(C, EM_WAITCURSOR, op->reports)) {
+  } else if (!editmode_enter(C, EM_WAITCURSOR, op->reports)) {
     return OPERATOR_CANCELLED;
   }
   return OPERATOR_FINISHED;

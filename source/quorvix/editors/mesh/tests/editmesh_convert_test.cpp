@@ -655,8 +655,7 @@ TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
       const std::vector<uint32_t> before = em ? edit_mesh_state(em) : std::vector<uint32_t>{};
       const size_t blocks = MEM_blocks_in_use();
       testing::internal::CaptureStderr();
-      const size_t room = c.kept ? 4 * size_t(c.kept) * qv_test::HeapTakenSmallRoomKept::kBlock
-                                 : 0;
+      const size_t room = c.kept ? 4 * size_t(c.kept) * qv_test::HeapTakenSmallRoomKept::kBlock : 0;
       if (!qv_test::limit_address_space(room)) {
         testing::internal::GetCapturedStderr();
         fprintf(stderr, "the address space could not be limited\n");
@@ -666,8 +665,7 @@ TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
       if (c.kept) {
         const qv_test::HeapTakenSmallRoomKept taken(c.kept);
         built = EM_editmesh_from_mesh(scene, ob);
-      }
-      else {
+      } else {
         const qv_test::HeapTaken taken(sizeof(void *));
         built = EM_editmesh_from_mesh(scene, ob);
       }

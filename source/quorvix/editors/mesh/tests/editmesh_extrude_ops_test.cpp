@@ -472,9 +472,10 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
 /* Short of memory the extrusions and duplications wrote through null elements part way. Now each
  * operator is cancelled with a report and the mesh (elements, selection, edge table) as it was,
  * nothing left allocated: the single extrusions, split, duplicate and solidify take back what they
- * made, the repeated ones refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50 quads, all selected,
- * in a child whose address space is limited, with the heap's free blocks taken but for a few of
- * 64 KB kept apart: records fit until the room runs out, no array larger than a block does. */
+ * made, the repeated ones refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50
+ * quads, all selected, in a child whose address space is limited, with the heap's free blocks taken
+ * but for a few of 64 KB kept apart: records fit until the room runs out, no array larger than a
+ * block does. */
 TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
 {
   constexpr int side = 50;
@@ -554,8 +555,7 @@ TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
       }
       QKE_report_list_clear(&reports);
       if (edit_mesh_state(em) != before) {
-        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert,
-                em->totface);
+        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
         failures++;
       }
       for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
@@ -612,10 +612,10 @@ TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
       const bool put_back = result == OPERATOR_CANCELLED &&
                             last_report() == "Out of memory for the spin, the mesh is as it was";
       /* With no memory left the report may not be stored; the line on standard error is. */
-      const bool kept_steps = result == OPERATOR_FINISHED &&
-                              said.find("Out of memory for the spin part way, and for putting "
-                                        "the mesh back: it holds the steps done") !=
-                                  std::string::npos;
+      const bool kept_steps =
+          result == OPERATOR_FINISHED &&
+          said.find("Out of memory for the spin part way, and for putting "
+                    "the mesh back: it holds the steps done") != std::string::npos;
       if (!put_back && !kept_steps) {
         fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
         failures++;
@@ -637,8 +637,7 @@ TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
       }
       for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
         if (eed->v1->tmp.l != 1 || eed->v2->tmp.l != 1 ||
-            EM_edge_lookup(em, eed->v1, eed->v2) != eed)
-        {
+            EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
           fprintf(stderr, "an edge's ends are not in the mesh, or it is not found by them\n");
           failures++;
           break;

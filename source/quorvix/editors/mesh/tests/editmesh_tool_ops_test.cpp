@@ -142,21 +142,20 @@ TEST_F(MeshToolOps, SubdivideShortOfMemoryPartWayCancelsAndKeepsTheMesh)
       int result = 0;
       {
         const qv_test::HeapTakenSmallRoomKept taken(c.kept);
-        result = run("MESH_OT_subdivide",
-                     [&](PointerRNA *p) { RNA_int_set(p, "number_cuts", c.cuts); });
+        result =
+            run("MESH_OT_subdivide", [&](PointerRNA *p) { RNA_int_set(p, "number_cuts", c.cuts); });
       }
       qv_test::lift_address_space_limit();
       testing::internal::GetCapturedStderr();
       int failures = 0;
-      const std::string report = "Not enough memory to subdivide with " +
-                                 std::to_string(c.cuts) + " cuts";
+      const std::string report =
+          "Not enough memory to subdivide with " + std::to_string(c.cuts) + " cuts";
       if (!(result & OPERATOR_CANCELLED) || report_text() != report) {
         fprintf(stderr, "result %d, report \"%s\"\n", result, report_text().c_str());
         failures++;
       }
       if (edit_mesh_state(em) != before) {
-        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert,
-                em->totface);
+        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
         failures++;
       }
       for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {

@@ -329,7 +329,6 @@ TEST_F(MeshUndo, RestoreRebuildsGeometryAndHistoryButNoActiveFace)
   edit_mesh_free(ob);
 }
 
-
 /* Short of memory an undo step left the edit mesh freed and wrote the snapshot's vertices
  * through a null array, and then moved the stack's position all the same, so that the next undo
  * found nothing before it. Now the mesh and the position stay, with lines on standard error, and
@@ -370,8 +369,7 @@ TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
       failures++;
     }
     if (said.find("Undo: out of memory for the edit mesh of 6 vertices") == std::string::npos ||
-        said.find("the position stays at \"second\"") == std::string::npos)
-    {
+        said.find("the position stays at \"second\"") == std::string::npos) {
       fprintf(stderr, "standard error: %s\n", said.c_str());
       failures++;
     }

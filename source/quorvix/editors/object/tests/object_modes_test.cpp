@@ -165,8 +165,8 @@ TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
     testing::internal::GetCapturedStderr();
     int failures = 0;
     if (result != OPERATOR_CANCELLED ||
-        last_report() != "Out of memory for the edit mesh of 6561 vertices, staying in object mode")
-    {
+        last_report() !=
+            "Out of memory for the edit mesh of 6561 vertices, staying in object mode") {
       fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
       failures++;
     }
