@@ -169,6 +169,9 @@ static wmNoticeEntry *wm_notifier_append(wmWindowManager *wm, wmWindow *win, int
   wm_notifier_index_sync(wm);
   auto *note = static_cast<wmNoticeEntry *>(MEM_alloc_block_zeroed(sizeof(wmNoticeEntry),
                                                                    "notifier"));
+  if (!note) {
+    return nullptr; /* short of memory the change goes unannounced: a later redraw shows it */
+  }
   note->manager = wm;
   note->window = win;
   note->region_id = region_id;

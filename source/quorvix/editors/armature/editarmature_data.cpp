@@ -672,17 +672,18 @@ void *armature_undo_from_edit(void *data)
   return undo;
 }
 
-void armature_undo_to_edit(void *undo_data, void *data)
+int armature_undo_to_edit(void *undo_data, void *data)
 {
   auto *undo = static_cast<UndoArmature *>(undo_data);
   auto *arm = static_cast<bArmature *>(data);
   if (!undo || !arm->edbo) {
-    return;
+    return 1;
   }
   editbones_list_free(arm->edbo);
   arm->act_edbone = editbones_copy_list(arm->edbo, &undo->lb, undo->act_edbone);
   ED_armature_editbones_clear_scratch(&undo->lb);
   ED_armature_editbones_clear_scratch(arm->edbo);
+  return 1;
 }
 
 void armature_undo_free(void *undo_data)

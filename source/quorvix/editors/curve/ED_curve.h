@@ -34,7 +34,7 @@ void ED_curve_undo_push(bContext *C, const char *name);
 /* The snapshot operations behind ED_curve_undo_push (edit data: the Curve). */
 void *curve_undo_get_data(bContext *C);
 void *curve_undo_from_edit(void *cu);
-void curve_undo_to_edit(void *undo, void *cu);
+int curve_undo_to_edit(void *undo, void *cu);
 void curve_undo_free(void *undo);
 
 /* A new spline of type (spline kind in the low three bits, shape in bits 8-11) placed by mat in
@@ -92,7 +92,7 @@ int text_accent_armed(void);
 void ED_text_undo_push(bContext *C, const char *name);
 void *text_undo_get_data(bContext *C);
 void *text_undo_from_edit(void *cu);
-void text_undo_to_edit(void *undo, void *cu);
+int text_undo_to_edit(void *undo, void *cu);
 void text_undo_free(void *undo);
 
 /* Text objects from the lines of text (Text block): with split one object per non-empty line,

@@ -240,12 +240,12 @@ void *curve_undo_from_edit(void *data)
   return undo;
 }
 
-void curve_undo_to_edit(void *undo_data, void *data)
+int curve_undo_to_edit(void *undo_data, void *data)
 {
   UndoCurve *undo = static_cast<UndoCurve *>(undo_data);
   Curve *cu = static_cast<Curve *>(data);
   if (!undo || !cu->editnurb) {
-    return;
+    return 1;
   }
   QKE_nurb_list_free(cu->editnurb);
   cu->lastsel = curve_list_copy_mapped(cu->editnurb, &undo->nubase, undo->lastsel);
@@ -253,6 +253,7 @@ void curve_undo_to_edit(void *undo_data, void *data)
   if (cu->actnu >= QVI_list_count(cu->editnurb)) {
     cu->actnu = -1;
   }
+  return 1;
 }
 
 void curve_undo_free(void *undo_data)

@@ -417,13 +417,13 @@ void *text_undo_from_edit(void *data)
   return undo;
 }
 
-void text_undo_to_edit(void *undo_data, void *data)
+int text_undo_to_edit(void *undo_data, void *data)
 {
   const char *undo = static_cast<const char *>(undo_data);
   Curve *cu = static_cast<Curve *>(data);
   EditFont *ef = cu->editfont;
   if (!undo || !ef) {
-    return;
+    return 1;
   }
   short header[2];
   std::memcpy(header, undo, sizeof(header));
@@ -435,6 +435,7 @@ void text_undo_to_edit(void *undo_data, void *data)
   std::memcpy(ef->textbufinfo, undo + sizeof(header) + chars, size_t(len) * sizeof(CharInfo));
   cu->selstart = cu->selend = 0;
   text_edit_string_update(cu);
+  return 1;
 }
 
 void text_undo_free(void *undo_data)

@@ -17,7 +17,7 @@ int ED_lattice_mouse_select(bContext *C, const short mouse[2], int extend);
 void ED_lattice_undo_push(bContext *C, const char *name);
 void *lattice_undo_get_data(bContext *C);
 void *lattice_undo_from_edit(void *editlatt);
-void lattice_undo_to_edit(void *undo, void *editlatt);
+int lattice_undo_to_edit(void *undo, void *editlatt);
 int lattice_undo_validate(void *undo, void *editlatt);
 void lattice_undo_free(void *undo);
 

@@ -256,15 +256,16 @@ int lattice_undo_validate(void *undo_data, void *data)
          undo->pntsw == edit->pntsw;
 }
 
-void lattice_undo_to_edit(void *undo_data, void *data)
+int lattice_undo_to_edit(void *undo_data, void *data)
 {
   const UndoLattice *undo = static_cast<const UndoLattice *>(undo_data);
   Lattice *edit = static_cast<Lattice *>(data);
   /* The stack checks first; the copy is only safe for the same counts. */
   if (!lattice_undo_validate(undo_data, data) || !undo->def || !edit->def) {
-    return;
+    return 1;
   }
   std::memcpy(edit->def, undo->def, sizeof(BPoint) * size_t(point_count(edit)));
+  return 1;
 }
 
 void lattice_undo_free(void *undo_data)

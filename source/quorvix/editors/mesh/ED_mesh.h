@@ -13,10 +13,11 @@ void ED_mesh_hooks_install(void);
 /* ---- Edit-mode undo ---- */
 
 /* What an edit mode gives its undo steps: the context's edit data (or null), and its snapshot's
- * release, restore, making and (optional) check against the current edit data. */
+ * release, restore, making and (optional) check against the current edit data. The restore gives
+ * 0 when it is refused (short of memory) with the edit data as it was, else 1. */
 typedef void *(*ED_UndoGetEditFn)(bContext *C);
 typedef void (*ED_UndoFreeFn)(void *undo_data);
-typedef void (*ED_UndoToEditFn)(void *undo_data, void *edit_data);
+typedef int (*ED_UndoToEditFn)(void *undo_data, void *edit_data);
 typedef void *(*ED_UndoFromEditFn)(void *edit_data);
 typedef int (*ED_UndoValidateFn)(void *undo_data, void *edit_data);
 
@@ -26,8 +27,8 @@ void ED_editmode_undo_push(bContext *C, const char *name, ED_UndoGetEditFn get_e
                            ED_UndoFreeFn free_undo, ED_UndoToEditFn to_edit_data,
                            ED_UndoFromEditFn from_edit_data, ED_UndoValidateFn validate);
 /* 1 undo, -1 redo, 0 re-applies the current step; at either end nothing is applied. Steps of
- * other objects are dropped first. The select mode goes back to the scene and the edit object
- * is tagged either way. */
+ * other objects are dropped first. A refused restore leaves the position where it was. The
+ * select mode goes back to the scene and the edit object is tagged either way. */
 void ED_editmode_undo_step(bContext *C, int step);
 /* Goes back to the step before the newest step named name; nothing when there is none. */
 void ED_editmode_undo_to_name(bContext *C, const char *name);
@@ -38,11 +39,12 @@ void editmode_undo_stack_clean(bContext *C);
 /* Pushes a snapshot of the edit mesh of the context's mesh edit object. */
 void ED_mesh_undo_push(bContext *C, const char *name);
 /* The snapshot operations of meshes: the edit mesh of the context's edit object when it is a
- * mesh (else null), a new snapshot (the caller frees it with mesh_undo_free), and the rebuild
- * of an edit mesh from one (no active face afterwards; element pointers die). */
+ * mesh (else null), a new snapshot (the caller frees it with mesh_undo_free; null short of
+ * memory), and the rebuild of an edit mesh from one (no active face afterwards; element pointers
+ * die; 0 with the edit mesh as it was and a line on standard error short of memory). */
 void *mesh_undo_get_editmesh(bContext *C);
 void *mesh_undo_from_editmesh(void *edit_mesh);
-void mesh_undo_to_editmesh(void *undo_data, void *edit_mesh);
+int mesh_undo_to_editmesh(void *undo_data, void *edit_mesh);
 void mesh_undo_free(void *undo_data);
 
 /* Paint stacks: 0 image painting, 1 sculpting; other numbers do nothing. restore must swap

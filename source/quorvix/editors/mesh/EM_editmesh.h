@@ -221,9 +221,10 @@ void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
 
 /* Builds (or rebuilds, reusing the record) ob's mesh's edit mesh from the stored mesh; scene
  * gives the select mode (null: vertex mode). With an active shape key the edit-mode undo steps
- * are cleared first. Stored selection entries that name nothing selected, or nothing at all, are
- * dropped. */
-void EM_editmesh_from_mesh(Scene *scene, Object *ob);
+ * are cleared. Stored selection entries that name nothing selected, or nothing at all, are
+ * dropped. False short of memory, with a line on standard error and the object's edit mesh (or
+ * its lack of one) as it was. */
+bool EM_editmesh_from_mesh(Scene *scene, Object *ob);
 /* Writes ob's mesh's edit mesh back into the mesh (and its shape keys, the vertex parents and
  * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
 void EM_mesh_from_editmesh(Scene *scene, Object *ob);
@@ -310,8 +311,11 @@ int ED_poll_editmesh_and_view3d(bContext *C);
 /* ---- Extrusion, duplication and deletion by flag ----
  *
  * flag is a bit of the elements' select (EM_SELECT unless stated). Extrusions return 'n' when a
- * usable normal was accumulated into nor (move along it), 'g' otherwise (move freely) and 0 when
- * nothing was extruded; nor is zeroed first. obedit may be null (no mirror clipping). */
+ * usable normal was accumulated into nor (move along it), 'g' otherwise (move freely), 0 when
+ * nothing was extruded and EM_EXTRUDE_OUT_OF_MEMORY when they were refused short of memory with
+ * the mesh as it was; nor is zeroed first. obedit may be null (no mirror clipping). */
+
+constexpr char EM_EXTRUDE_OUT_OF_MEMORY = 'm';
 
 struct wmEvent;
 struct wmOperator;
@@ -326,8 +330,9 @@ char EM_extrude_faces_individual(EditMesh *em);
 char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3]);
 /* Always 'g'. */
 char EM_extrude_verts_individual(EditMesh *em, int flag);
-/* The copies carry the selection; the originals are left deselected and marked 128. */
-void EM_duplicate_by_flag(EditMesh *em, int flag);
+/* The copies carry the selection; the originals are left deselected and marked 128. False short
+ * of memory, with nothing copied and the selection as it was. */
+bool EM_duplicate_by_flag(EditMesh *em, int flag);
 /* Flagged faces, and the flagged edges and vertices nothing uses any more; the flag is cleared
  * on what stays. */
 void EM_delete_by_flag(EditMesh *em, int flag);
@@ -371,7 +376,8 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
 /* Cuts every edge whose select byte has a bit of flag into cuts + 1 pieces and replaces the
  * faces touching them by patterns of triangles and quads. obedit (may be null) gives the world
  * matrix of EDIT_OPT_BEAUTY and the mirror modifiers' clipping. 1 when done; 0 with the mesh
- * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
+ * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated, up front or
+ * part way. */
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
 /* Edges of hidden faces hidden, then edges of visible faces shown (loose edges keep theirs), as

@@ -48,9 +48,11 @@ static bool em_stored_selected(const Mesh *me, const MSelect *sel)
   }
 }
 
-static void em_history_from_mesh(EditMesh *em, const Mesh *me)
+/* False short of memory, with the entries had so far in the history. */
+static bool em_history_from_mesh(EditMesh *em, const Mesh *me)
 {
   EM_index_arrays_build(em, 1, 1, 1);
+  bool complete = true;
   for (int a = 0; a < me->totselect; a++) {
     const MSelect *sel = &me->mselect[a];
     if (!em_stored_selected(me, sel)) {
@@ -67,11 +69,16 @@ static void em_history_from_mesh(EditMesh *em, const Mesh *me)
       continue;
     }
     auto *ese = MEM_calloc_struct<EditMeshSelection>("Edit Selection");
+    if (!ese) {
+      complete = false;
+      break;
+    }
     ese->type = short(sel->type);
     ese->data = element;
     QVI_list_push_back(&em->selected, ese);
   }
   EM_index_arrays_release();
+  return complete;
 }
 
 namespace
@@ -185,24 +192,17 @@ struct StoredEdgeTable {
 /* Building: vertices from the stored vertices (or the active shape key's positions), edges and
  * faces from theirs, then the selection history, the select mode, hiding and face groups. A key
  * block shorter than the mesh still gets edges and faces: the vertices past its end take their
- * stored positions, and leaving edit mode must not lose the faces. */
-void EM_editmesh_from_mesh(Scene *scene, Object *ob)
+ * stored positions, and leaving edit mode must not lose the faces. Into em, which is empty;
+ * false short of memory, em then holding what was made. */
+static bool editmesh_build(Scene *scene, Object *ob, const KeyBlock *actkey, EditMesh *em)
 {
   Mesh *me = static_cast<Mesh *>(ob->data);
-  EditMesh *em = me->edit_mesh;
-  if (em) {
-    EM_editmesh_free(em);
-  }
-  else {
-    em = MEM_calloc_struct<EditMesh>("editmesh");
-    me->edit_mesh = em;
-  }
   em->selectmode = scene && scene->toolsettings ? scene->toolsettings->selectmode : 1;
   em->act_face = nullptr;
   em->shapenr = 0;
   em->mat_nr = 0;
   if (me->totvert == 0) {
-    return;
+    return true;
   }
   if (ob->actcol > 0) {
     em->mat_nr = short(ob->actcol - 1);
@@ -214,15 +214,9 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   em_block_alloc_begin(me->totvert, me->totedge, me->totface, em);
 
-  /* The object's shape number names the block directly (1-based). */
-  Key *key = me->key;
-  const KeyBlock *actkey = key && key->elemsize == KEY_ELEMSIZE_POINT && ob->shapenr > 0 ? static_cast<const KeyBlock *>(
-                                                        QVI_list_link_at(&key->block, ob->shapenr - 1))
-                                                  : nullptr;
   const float *keyco = nullptr;
   int keytot = 0;
   if (actkey) {
-    ED_editmode_undo_clear();
     keyco = static_cast<const float *>(actkey->data);
     keytot = keyco ? actkey->totelem : 0;
     em->shapenr = ob->shapenr;
@@ -230,10 +224,15 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
 
   const bool facemask = QKE_paint_face_mask_enabled(ob) != 0;
   auto **evlist = MEM_calloc_array<EditMeshVert *>(size_t(me->totvert), "evlist");
-  for (int a = 0; a < me->totvert; a++) {
+  bool complete = evlist != nullptr;
+  for (int a = 0; complete && a < me->totvert; a++) {
     const MVert *mv = &me->mvert[a];
     const float *co = a < keytot ? keyco + 3 * a : mv->co;
     EditMeshVert *eve = EM_vert_create(em, co, nullptr);
+    if (!eve) {
+      complete = false;
+      break;
+    }
     evlist[a] = eve;
     eve->key_index = a;
     CustomData_block_from_arrays(&me->vdata, &em->vdata, a, &eve->data);
@@ -248,8 +247,8 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   }
 
   StoredEdgeTable stored_edges;
-  const bool table = me->totedge > 0 && stored_edges.build(me);
-  for (int a = 0; a < me->totedge; a++) {
+  const bool table = complete && me->totedge > 0 && stored_edges.build(me);
+  for (int a = 0; complete && a < me->totedge; a++) {
     const MEdge *med = &me->medge[a];
     if (med->v1 < 0 || med->v1 >= me->totvert || med->v2 < 0 || med->v2 >= me->totvert) {
       continue;
@@ -258,6 +257,8 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
                             ? em_edge_create_absent(em, evlist[med->v1], evlist[med->v2])
                             : EM_edge_create(em, evlist[med->v1], evlist[med->v2], nullptr);
     if (!eed) {
+      /* An edge from a vertex to itself makes none; any other only for want of memory. */
+      complete = med->v1 == med->v2;
       continue;
     }
     if (table) {
@@ -289,7 +290,7 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
 
   EditMeshFace *last_selected = nullptr;
   const auto vert_of = [&](int i) { return i >= 0 && i < me->totvert ? evlist[i] : nullptr; };
-  for (int a = 0; a < me->totface; a++) {
+  for (int a = 0; complete && a < me->totface; a++) {
     const MFace *mf = &me->mface[a];
     EditMeshVert *v1 = vert_of(mf->v1), *v2 = vert_of(mf->v2), *v3 = vert_of(mf->v3);
     EditMeshVert *v4 = mf->v4 ? vert_of(mf->v4) : nullptr;
@@ -300,6 +301,8 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
                                                      &stored_edges)
                               : EM_face_create(em, v1, v2, v3, v4, nullptr, nullptr);
     if (!efa) {
+      /* Two of the first three corners in one vertex make no face; else memory ran out. */
+      complete = v1 == v2 || v2 == v3 || v1 == v3;
       continue;
     }
     CustomData_block_from_arrays(&me->fdata, &em->fdata, a, &efa->data);
@@ -323,16 +326,58 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   if (!em->act_face && last_selected) {
     EM_active_face_set(em, last_selected);
   }
-  MEM_free_block(evlist);
+  if (evlist) {
+    MEM_free_block(evlist);
+  }
   em_block_alloc_end();
+  if (!complete) {
+    return false;
+  }
 
-  if (me->mselect && me->totselect > 0) {
-    em_history_from_mesh(em, me);
+  if (me->mselect && me->totselect > 0 && !em_history_from_mesh(em, me)) {
+    return false;
   }
   em_load_flags_apply(em);
   if (!em->act_face && em->faces.first) {
     EM_active_face_set(em, static_cast<EditMeshFace *>(em->faces.first));
   }
+  return true;
+}
+
+/* Built apart and only then put in place, so that short of memory the object keeps what it had
+ * (an edit mesh too, when it is rebuilt). */
+bool EM_editmesh_from_mesh(Scene *scene, Object *ob)
+{
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  /* The object's shape number names the block directly (1-based). */
+  Key *key = me->key;
+  const KeyBlock *actkey =
+      key && key->elemsize == KEY_ELEMSIZE_POINT && ob->shapenr > 0
+          ? static_cast<const KeyBlock *>(QVI_list_link_at(&key->block, ob->shapenr - 1))
+          : nullptr;
+  EditMesh fresh;
+  std::memset(static_cast<void *>(&fresh), 0, sizeof(fresh));
+  EditMesh *em = me->edit_mesh ? me->edit_mesh : MEM_calloc_struct<EditMesh>("editmesh");
+  if (!em || !editmesh_build(scene, ob, actkey, &fresh)) {
+    EM_editmesh_free(&fresh);
+    if (em && em != me->edit_mesh) {
+      MEM_free_block(em);
+    }
+    std::fprintf(stderr,
+                 "%s: out of memory for the edit mesh of %d vertices, %d edges and %d faces; "
+                 "the mesh is kept as it was\n",
+                 me->id.name + 2, me->totvert, me->totedge, me->totface);
+    return false;
+  }
+  if (actkey && me->totvert > 0) {
+    ED_editmode_undo_clear();
+  }
+  if (em == me->edit_mesh) {
+    EM_editmesh_free(em);
+  }
+  std::memcpy(static_cast<void *>(em), &fresh, sizeof(*em));
+  me->edit_mesh = em;
+  return true;
 }
 
 /* Face counts go into mark2 (up to 4) with the first face met in tmp; the second face of an edge

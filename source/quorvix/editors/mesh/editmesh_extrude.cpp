@@ -8,6 +8,7 @@
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
+#include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
@@ -73,6 +74,37 @@ void edge_detach_release(EditMesh *em, EditMeshEdge *eed)
 {
   EM_edge_detach(em, eed);
   EM_edge_release(em, eed);
+}
+
+/* The last elements and the active face before a call creates anything: whatever follows them
+ * the call made. */
+struct ElementEnds {
+  EditMeshVert *vert;
+  EditMeshEdge *edge;
+  EditMeshFace *face;
+  EditMeshFace *act_face;
+};
+
+ElementEnds element_ends(const EditMesh *em)
+{
+  return {last<EditMeshVert>(em->verts), last<EditMeshEdge>(em->edges),
+          last<EditMeshFace>(em->faces), em->act_face};
+}
+
+/* Short of memory part way, a call takes back what it made, newest first, before it has changed
+ * anything it found, so the mesh is as it was. */
+void release_made_since(EditMesh *em, const ElementEnds &ends)
+{
+  em->act_face = ends.act_face;
+  for (EditMeshFace *efa; (efa = last<EditMeshFace>(em->faces)) != ends.face;) {
+    face_unlink_release(em, efa);
+  }
+  for (EditMeshEdge *eed; (eed = last<EditMeshEdge>(em->edges)) != ends.edge;) {
+    edge_detach_release(em, eed);
+  }
+  for (EditMeshVert *eve; (eve = last<EditMeshVert>(em->verts)) != ends.vert;) {
+    vert_unlink_release(em, eve);
+  }
 }
 
 /* The copy of eve made by this call, made now when it has none yet. */
@@ -325,30 +357,26 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
   EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
   EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  const ElementEnds ends = element_ends(em);
   const RecordReserve reserve(em, flagged_verts, flagged_edges + 2 * side_faces + loose_verts,
                               flagged_faces + side_faces);
 
+  /* Everything is made first and the old elements change only once it all was: short of memory
+   * the new ones go again. */
+  bool made = true;
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
-    eve->select &= ~EM_TEMP_MARK;
-    if (flagged(eve->select, flag)) {
+    eve->tmp.v = nullptr;
+    if (made && flagged(eve->select, flag)) {
       EditMeshVert *copy = EM_vert_create(em, eve->co, nullptr);
-      QVI_v3_copy(copy->no, eve->no);
-      copy->select = eve->select;
-      eve->select &= static_cast<unsigned char>(~flag);
-      eve->tmp.v = copy;
-    }
-    else {
-      eve->tmp.v = nullptr;
+      made = copy != nullptr;
+      if (copy) {
+        QVI_v3_copy(copy->no, eve->no);
+        copy->select = eve->select & static_cast<unsigned char>(~EM_TEMP_MARK);
+        eve->tmp.v = copy;
+      }
     }
   }
-
-  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
-    /* Any old edge that stays keeps its ends: an inside edge shared with a partly flagged face
-     * (three faces on one edge) would otherwise be left pointing at a released vertex. */
-    if (eed->mark2 < 3 || (remove_old && eed->mark1 != 1)) {
-      eed->v1->select |= EM_TEMP_MARK;
-      eed->v2->select |= EM_TEMP_MARK;
-    }
+  for (EditMeshEdge *eed = last_edge; made && eed; eed = eed->prev) {
     if (eed->mark2 != 1 && eed->mark2 != 2) {
       eed->tmp.e = nullptr;
       continue;
@@ -357,32 +385,64 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
     EditMeshFace *side = eed->dir != int(remove_old)
                              ? EM_face_create(em, v1, v2, v2->tmp.v, v1->tmp.v, eed->tmp.f, nullptr)
                              : EM_face_create(em, v2, v1, v1->tmp.v, v2->tmp.v, eed->tmp.f, nullptr);
+    /* Four different corners: no face only for want of memory. */
+    made = side != nullptr;
     if (side) {
       for (int i = 0; i < em_face_corner_count(side); i++) {
         em_face_edge(side, i)->crease = eed->crease;
       }
+      eed->tmp.e = side_copy_edge(em, side, eed);
     }
-    eed->tmp.e = side_copy_edge(em, side, eed);
+  }
+  if (made && last_face) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces), *stop = last_face->next;
+         made && efa != stop; efa = efa->next) {
+      if (efa->mark1 == 1) {
+        EditMeshVert *c4 = efa->v4 ? efa->v4->tmp.v : nullptr;
+        made = (remove_old
+                    ? face_copy_create(em, efa, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4)
+                    : face_copy_create(em, efa, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v,
+                                       c4)) != nullptr;
+        normal_accumulate(nor, efa->n);
+      }
+    }
+  }
+  for (EditMeshVert *eve = last_vert; made && eve; eve = eve->prev) {
+    if (eve->tmp.v && eve->mark1 == 1) {
+      made = EM_edge_create(em, eve, eve->tmp.v, nullptr) != nullptr;
+    }
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->tmp.v = nullptr;
+    }
+    QVI_v3_zero(nor);
+    return EM_EXTRUDE_OUT_OF_MEMORY;
   }
 
-  /* The old faces are released before the inside edges: the copies read their edges. */
-  if (last_face) {
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    eve->select &= ~EM_TEMP_MARK;
+    if (eve->tmp.v) {
+      eve->select &= static_cast<unsigned char>(~flag);
+    }
+  }
+  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+    /* Any old edge that stays keeps its ends: an inside edge shared with a partly flagged face
+     * (three faces on one edge) would otherwise be left pointing at a released vertex. */
+    if (eed->mark2 < 3 || (remove_old && eed->mark1 != 1)) {
+      eed->v1->select |= EM_TEMP_MARK;
+      eed->v2->select |= EM_TEMP_MARK;
+    }
+  }
+  /* The old faces are released before the inside edges. */
+  if (remove_old && last_face) {
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces), *stop = last_face->next;
          efa != stop;)
     {
       EditMeshFace *next = efa->next;
       if (efa->mark1 == 1) {
-        EditMeshVert *c4 = efa->v4 ? efa->v4->tmp.v : nullptr;
-        if (remove_old) {
-          face_copy_create(em, efa, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4);
-        }
-        else {
-          face_copy_create(em, efa, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v, c4);
-        }
-        normal_accumulate(nor, efa->n);
-        if (remove_old) {
-          face_unlink_release(em, efa);
-        }
+        face_unlink_release(em, efa);
       }
       efa = next;
     }
@@ -399,16 +459,10 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
       eed = next;
     }
   }
-
-  for (EditMeshVert *eve = last_vert; eve;) {
+  for (EditMeshVert *eve = last_vert; remove_old && eve;) {
     EditMeshVert *prev = eve->prev;
-    if (eve->tmp.v) {
-      if (eve->mark1 == 1) {
-        EM_edge_create(em, eve, eve->tmp.v, nullptr);
-      }
-      else if (!(eve->select & EM_TEMP_MARK) && remove_old) {
-        vert_unlink_release(em, eve);
-      }
+    if (eve->tmp.v && eve->mark1 != 1 && !(eve->select & EM_TEMP_MARK)) {
+      vert_unlink_release(em, eve);
     }
     eve = prev;
   }
@@ -482,42 +536,60 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
 
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
   EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  const ElementEnds ends = element_ends(em);
   const RecordReserve reserve(em, edge_ends, copied_edges + 2 * side_faces,
                               selected_faces + side_faces);
-  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+  bool made = true;
+  for (EditMeshEdge *eed = last_edge; made && eed; eed = eed->prev) {
     if (!(eed->select & EM_SELECT) || eed->mark2 >= 2) {
       eed->tmp.e = nullptr;
       continue;
     }
     EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
     EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
-    EditMeshFace *side = eed->dir != int(remove_old)
-                             ? EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr)
-                             : EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
-    eed->tmp.e = side_copy_edge(em, side, eed);
+    EditMeshFace *side = nullptr;
+    if (c1 && c2) {
+      side = eed->dir != int(remove_old) ? EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr)
+                                         : EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
+    }
+    made = side != nullptr;
+    eed->tmp.e = side ? side_copy_edge(em, side, eed) : nullptr;
   }
-  for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
+  for (EditMeshFace *efa = last_face; made && efa; efa = efa->prev) {
+    efa->tmp.f = nullptr;
     if (!(efa->select & EM_SELECT)) {
       continue;
     }
     EditMeshVert *c[4] = {};
-    for (int i = 0; i < em_face_corner_count(efa); i++) {
+    for (int i = 0; made && i < em_face_corner_count(efa); i++) {
       c[i] = vert_copy_ensure(em, em_face_vert(efa, i));
+      made = c[i] != nullptr;
     }
-    EditMeshFace *made;
+    if (!made) {
+      break;
+    }
     if (remove_old) {
-      made = face_copy_create(em, efa, c[0], c[1], c[2], c[3]);
+      efa->tmp.f = face_copy_create(em, efa, c[0], c[1], c[2], c[3]);
     }
     else if (c[3]) {
-      made = face_copy_create(em, efa, c[3], c[2], c[1], c[0]);
+      efa->tmp.f = face_copy_create(em, efa, c[3], c[2], c[1], c[0]);
     }
     else {
-      made = face_copy_create(em, efa, c[2], c[1], c[0], nullptr);
+      efa->tmp.f = face_copy_create(em, efa, c[2], c[1], c[0], nullptr);
     }
-    if (made && em->act_face == efa) {
-      em->act_face = made;
-    }
+    made = efa->tmp.f != nullptr;
     normal_accumulate(nor, efa->n);
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->tmp.v = nullptr;
+    }
+    QVI_v3_zero(nor);
+    return EM_EXTRUDE_OUT_OF_MEMORY;
+  }
+  if (em->act_face && (em->act_face->select & EM_SELECT) && em->act_face->tmp.f) {
+    em->act_face = em->act_face->tmp.f;
   }
 
   if (remove_old) {
@@ -578,24 +650,33 @@ char EM_extrude_faces_individual(EditMesh *em)
   for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
     eve->mark1 = 0;
   }
-  for (EditMeshFace *efa = last<EditMeshFace>(em->faces); efa; efa = efa->prev) {
+  const ElementEnds ends = element_ends(em);
+  bool made = true;
+  for (EditMeshFace *efa = last<EditMeshFace>(em->faces); made && efa; efa = efa->prev) {
     if (!(efa->select & EM_SELECT)) {
       continue;
     }
     const int sides = em_face_corner_count(efa);
     EditMeshVert *v[4] = {}, *c[4] = {};
-    for (int i = 0; i < sides; i++) {
+    for (int i = 0; made && i < sides; i++) {
       v[i] = em_face_vert(efa, i);
       c[i] = EM_vert_create(em, v[i]->co, v[i]);
-      c[i]->mark1 = 1;
-      QVI_v3_copy(c[i]->no, efa->n);
+      made = c[i] != nullptr;
+      if (made) {
+        c[i]->mark1 = 1;
+        QVI_v3_copy(c[i]->no, efa->n);
+      }
     }
     /* The walls from the second corner round, the one closing at the first corner last. */
-    for (int k = 1; k <= sides; k++) {
+    for (int k = 1; made && k <= sides; k++) {
       const int i = k % sides, j = k - 1;
-      EM_face_create(em, v[i], c[i], c[j], v[j], efa, nullptr);
+      made = EM_face_create(em, v[i], c[i], c[j], v[j], efa, nullptr) != nullptr;
     }
-    EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa);
+    made = made && EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa) != nullptr;
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    return EM_EXTRUDE_OUT_OF_MEMORY;
   }
   for (auto *efa = first<EditMeshFace>(em->faces); efa;) {
     EditMeshFace *next = efa->next;
@@ -631,25 +712,35 @@ char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
     }
   }
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
+  const ElementEnds ends = element_ends(em);
+  bool made = true;
   if (last_edge) {
-    for (auto *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next; eed != stop;
-         eed = eed->next)
-    {
+    for (auto *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next; made && eed != stop;
+         eed = eed->next) {
       if (!flagged(eed->select, flag)) {
         continue;
       }
       EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
       EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
-      if (eed->dir == 1) {
-        EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr);
-      }
-      else {
-        EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
+      if (!c1 || !c2) {
+        made = false;
+      } else if (eed->dir == 1) {
+        made = EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr) != nullptr;
+      } else {
+        made = EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr) != nullptr;
       }
       if (eed->tmp.f && (eed->tmp.f->select & EM_SELECT)) {
         normal_accumulate(nor, eed->tmp.f->n);
       }
     }
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->tmp.v = nullptr;
+    }
+    QVI_v3_zero(nor);
+    return EM_EXTRUDE_OUT_OF_MEMORY;
   }
   const char result = normal_finish(nor);
   EM_flag_clear_all(em, EM_SELECT);
@@ -669,12 +760,21 @@ char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
 char EM_extrude_verts_individual(EditMesh *em, int flag)
 {
   EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
+  const ElementEnds ends = element_ends(em);
+  bool made = true;
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
     eve->tmp.v = nullptr;
-    if (flagged(eve->select, flag)) {
+    if (made && flagged(eve->select, flag)) {
       eve->tmp.v = EM_vert_create(em, eve->co, eve);
-      EM_edge_create(em, eve, eve->tmp.v, nullptr);
+      made = eve->tmp.v && EM_edge_create(em, eve, eve->tmp.v, nullptr);
     }
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+      eve->tmp.v = nullptr;
+    }
+    return EM_EXTRUDE_OUT_OF_MEMORY;
   }
   EM_flag_clear_all(em, EM_SELECT);
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
@@ -698,18 +798,20 @@ template <typename T> void selection_hand_over(T *original, T *copy, int flag)
   original->select |= EM_TEMP_MARK;
 }
 
-EditMeshVert *vert_duplicate_ensure(EditMesh *em, EditMeshVert *eve, int flag)
+/* The copy of eve made by this call, made now when it has none yet; null short of memory. */
+EditMeshVert *vert_duplicate_ensure(EditMesh *em, EditMeshVert *eve)
 {
   if (!eve->tmp.v) {
     eve->tmp.v = EM_vert_create(em, eve->co, eve);
-    selection_hand_over(eve, eve->tmp.v, flag);
   }
   return eve->tmp.v;
 }
 
 } // namespace
 
-void EM_duplicate_by_flag(EditMesh *em, int flag)
+/* The copies are all made before any original hands its selection over: short of memory they go
+ * again and the originals are as they were. */
+bool EM_duplicate_by_flag(EditMesh *em, int flag)
 {
   EM_flag_clear_all(em, EM_TEMP_MARK);
   EM_selectmode_apply(em);
@@ -717,38 +819,66 @@ void EM_duplicate_by_flag(EditMesh *em, int flag)
   EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
   EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  const ElementEnds ends = element_ends(em);
+  bool made = true;
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
     eve->tmp.v = nullptr;
-    if (flagged(eve->select, flag)) {
-      vert_duplicate_ensure(em, eve, flag);
+    if (made && flagged(eve->select, flag)) {
+      made = vert_duplicate_ensure(em, eve) != nullptr;
     }
   }
   for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
-    if (!flagged(eed->select, flag)) {
+    eed->tmp.e = nullptr;
+    if (!made || !flagged(eed->select, flag)) {
       continue;
     }
-    EditMeshVert *c1 = vert_duplicate_ensure(em, eed->v1, flag);
-    EditMeshVert *c2 = vert_duplicate_ensure(em, eed->v2, flag);
-    if (EditMeshEdge *copy = EM_edge_create(em, c1, c2, eed)) {
-      selection_hand_over(eed, copy, flag);
-    }
+    EditMeshVert *c1 = vert_duplicate_ensure(em, eed->v1);
+    EditMeshVert *c2 = vert_duplicate_ensure(em, eed->v2);
+    eed->tmp.e = EM_edge_create(em, c1, c2, eed);
+    /* Two different ends (the original's): no edge only for want of memory. */
+    made = eed->tmp.e != nullptr;
   }
   for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
-    if (!flagged(efa->select, flag)) {
+    efa->tmp.f = nullptr;
+    if (!made || !flagged(efa->select, flag)) {
       continue;
     }
     EditMeshVert *c[4] = {};
-    for (int i = 0; i < em_face_corner_count(efa); i++) {
-      c[i] = vert_duplicate_ensure(em, em_face_vert(efa, i), flag);
+    for (int i = 0; made && i < em_face_corner_count(efa); i++) {
+      c[i] = vert_duplicate_ensure(em, em_face_vert(efa, i));
+      made = c[i] != nullptr;
     }
-    if (EditMeshFace *copy = EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa)) {
-      selection_hand_over(efa, copy, flag);
+    efa->tmp.f = made ? EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa) : nullptr;
+    made = efa->tmp.f != nullptr;
+  }
+  if (!made) {
+    release_made_since(em, ends);
+    for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+      eve->tmp.v = nullptr;
+    }
+    return false;
+  }
+
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    if (eve->tmp.v) {
+      selection_hand_over(eve, eve->tmp.v, flag);
+    }
+  }
+  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+    if (eed->tmp.e) {
+      selection_hand_over(eed, eed->tmp.e, flag);
+    }
+  }
+  for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
+    if (efa->tmp.f) {
+      selection_hand_over(efa, efa->tmp.f, flag);
       if (em->act_face == efa) {
-        em->act_face = copy;
+        em->act_face = efa->tmp.f;
       }
     }
   }
   EM_fgon_flags_compute(em);
+  return true;
 }
 
 void EM_delete_by_flag(EditMesh *em, int flag)
@@ -849,7 +979,8 @@ void point_to_mouse(ViewContext3D *vc, float point[3], const short mouse[2])
   ED_view3d_move_point_under_mouse(vc, point, mval);
 }
 
-void extrude_selection_to_mouse(ViewContext3D *vc, Object *obedit, EditMesh *em,
+/* False short of memory, with the mesh as it was. */
+bool extrude_selection_to_mouse(ViewContext3D *vc, Object *obedit, EditMesh *em,
                                 const short mouse[2])
 {
   float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
@@ -897,15 +1028,18 @@ void extrude_selection_to_mouse(ViewContext3D *vc, Object *obedit, EditMesh *em,
     QVI_m3_identity(mat);
   }
   float nor[3];
-  EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0);
+  if (EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0) == EM_EXTRUDE_OUT_OF_MEMORY) {
+    return false;
+  }
   EM_rotate_by_flag(em, EM_SELECT, center, mat);
   EM_translate_by_flag(em, EM_SELECT, offset);
   EM_normals_recompute(em);
+  return true;
 }
 
 } // namespace
 
-int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
+int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   ViewContext3D vc;
   EM_view_context_fill(C, &vc);
@@ -915,6 +1049,7 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
     return OPERATOR_CANCELLED;
   }
   const short mouse[2] = {event->region_x, event->region_y};
+  ReportList *reports = op ? op->reports : nullptr;
 
   bool any_selected = false;
   for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
@@ -924,7 +1059,11 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
     }
   }
   if (any_selected) {
-    extrude_selection_to_mouse(&vc, obedit, em, mouse);
+    if (!extrude_selection_to_mouse(&vc, obedit, em, mouse)) {
+      QKE_report_list_add(reports, RPT_ERROR,
+                          "Out of memory for the extrusion, nothing was extruded");
+      return OPERATOR_CANCELLED;
+    }
   }
   else {
     float point[3] = {0.0f, 0.0f, 0.0f};
@@ -936,6 +1075,10 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
     QVI_m4_invert(imat, obedit->obmat);
     QVI_m4_transform_point(imat, point);
     EditMeshVert *eve = EM_vert_create(em, point, nullptr);
+    if (!eve) {
+      QKE_report_list_add(reports, RPT_ERROR, "Out of memory for the vertex, none was added");
+      return OPERATOR_CANCELLED;
+    }
     eve->select = EM_SELECT;
   }
 

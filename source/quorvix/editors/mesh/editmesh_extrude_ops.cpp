@@ -1,6 +1,7 @@
 /* The operators that grow geometry out of the selection: one extrusion of a chosen kind, split,
  * repeated extrusion along the view, and spin and screw about an axis through the 3D cursor. */
 
+#include "ED_mesh.h"
 #include "EM_editmesh.h"
 #include "mesh_intern.h"
 
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -142,6 +144,11 @@ int mesh_extrude_exec(bContext *C, wmOperator *op)
     case EXTRUDE_EDGES: moved = EM_extrude_edges_individual(em, EM_SELECT, nor); break;
     default: moved = EM_extrude_faces_individual(em); break;
   }
+  if (moved == EM_EXTRUDE_OUT_OF_MEMORY) {
+    QKE_report_list_add(op->reports, RPT_ERROR,
+                        "Out of memory for the extrusion, nothing was extruded");
+    return OPERATOR_CANCELLED;
+  }
   EM_counts_update(em);
   if (moved == 0) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Not a valid selection for extrude");
@@ -170,7 +177,7 @@ bool poll_editmesh_view3d(bContext *C)
 
 /* ---- Split ---- */
 
-int mesh_split_exec(bContext *C, wmOperator *)
+int mesh_split_exec(bContext *C, wmOperator *op)
 {
   Object *obedit = CTX_get_edit_object(C);
   EditMesh *em = edit_mesh_of(obedit);
@@ -178,11 +185,43 @@ int mesh_split_exec(bContext *C, wmOperator *)
     return OPERATOR_CANCELLED;
   }
   WM_windows_busy_cursor(C, true);
-  EM_duplicate_by_flag(em, EM_SELECT);
+  if (!EM_duplicate_by_flag(em, EM_SELECT)) {
+    WM_windows_busy_cursor(C, false);
+    QKE_report_list_add(op->reports, RPT_ERROR, "Out of memory for the split, nothing was split");
+    return OPERATOR_CANCELLED;
+  }
   EM_delete_by_flag(em, EM_TEMP_MARK);
   EM_normals_recompute(em);
   WM_windows_busy_cursor(C, false);
   geometry_changed(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+/* ---- Steps short of memory ---- */
+
+/* A run of extrusion or duplication steps that ran short of memory: the failing step took itself
+ * back, the steps before it (when changed says there were any) go with the snapshot of the mesh
+ * taken first. Cancelled with the mesh as it was; finished with an error when the snapshot could
+ * not be rebuilt either, the mesh then holding the steps done, so that it can be undone. */
+int steps_out_of_memory(wmOperator *op, EditMesh *em, void *snapshot, bool changed,
+                        const char *what)
+{
+  if (!changed || (snapshot && mesh_undo_to_editmesh(snapshot, em))) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "Out of memory for the %s, the mesh is as it was", what);
+    return OPERATOR_CANCELLED;
+  }
+  QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                "Out of memory for the %s part way, and for putting the mesh "
+                                "back: it holds the steps done",
+                                what);
+  /* The report itself may find no memory. */
+  std::fprintf(stderr,
+               "Out of memory for the %s part way, and for putting the mesh back: it holds "
+               "the steps done\n",
+               what);
+  EM_normals_recompute(em);
+  EM_fgon_flags_compute(em);
   return OPERATOR_FINISHED;
 }
 
@@ -211,29 +250,48 @@ int mesh_extrude_repeat_exec(bContext *C, wmOperator *op)
   QVI_m3_invert(imat, bmat);
   QVI_m3_transform_v3(imat, step);
 
+  /* One step takes itself back short of memory; more need the mesh as it was first. */
+  void *snapshot = steps > 1 ? mesh_undo_from_editmesh(em) : nullptr;
+  if (steps > 1 && !snapshot) {
+    return steps_out_of_memory(op, em, nullptr, false, "extrusion");
+  }
+  int result = OPERATOR_FINISHED;
   for (int a = 0; a < steps; a++) {
     float nor[3];
-    EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0);
+    if (EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0) == EM_EXTRUDE_OUT_OF_MEMORY) {
+      result = steps_out_of_memory(op, em, snapshot, a > 0, "extrusion");
+      break;
+    }
     EM_translate_by_flag(em, EM_SELECT, step);
+  }
+  if (snapshot) {
+    mesh_undo_free(snapshot);
+  }
+  if (!(result & OPERATOR_FINISHED)) {
+    return result;
   }
   EM_normals_recompute(em);
   EM_fgon_flags_compute(em);
   geometry_changed(C, obedit);
-  return OPERATOR_FINISHED;
+  return result;
 }
 
 /* ---- Spin and screw ---- */
 
+enum SpinResult { SPIN_DONE, SPIN_NOTHING_SELECTED, SPIN_OUT_OF_MEMORY };
+
 /* steps rotations by degrees / steps about "axis" through "center" (both in world space), each
  * after an extrusion or with dupli after a duplication of the selection; offset (object space,
- * may be null) turns with every step and moves the selection after each rotation. 1 done, 0 when
- * an extrusion step found nothing to extrude. */
-int em_spin(wmOperator *op, bContext *C, float offset[3], int steps, float degrees, bool dupli)
+ * may be null) turns with every step and moves the selection after each rotation. Short of
+ * memory r_changed tells whether steps before the refused one changed the mesh. */
+SpinResult em_spin(wmOperator *op, bContext *C, float offset[3], int steps, float degrees,
+                   bool dupli, bool *r_changed)
 {
+  *r_changed = false;
   Object *obedit = CTX_get_edit_object(C);
   EditMesh *em = edit_mesh_of(obedit);
   if (!em) {
-    return 0;
+    return SPIN_NOTHING_SELECTED;
   }
   const int options = edit_options(C);
 
@@ -264,19 +322,29 @@ int em_spin(wmOperator *op, bContext *C, float offset[3], int steps, float degre
   }
 
   if (!dupli && (options & EDIT_OPT_KEEP_SOURCE)) {
-    EM_duplicate_by_flag(em, EM_SELECT);
+    if (!EM_duplicate_by_flag(em, EM_SELECT)) {
+      return SPIN_OUT_OF_MEMORY;
+    }
+    *r_changed = true;
   }
   for (int a = 0; a < steps; a++) {
     if (dupli) {
-      EM_duplicate_by_flag(em, EM_SELECT);
+      if (!EM_duplicate_by_flag(em, EM_SELECT)) {
+        return SPIN_OUT_OF_MEMORY;
+      }
     }
     else {
       float nor[3] = {0.0f, 0.0f, 0.0f};
+      const char extruded = EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0);
+      if (extruded == EM_EXTRUDE_OUT_OF_MEMORY) {
+        return SPIN_OUT_OF_MEMORY;
+      }
       /* Nothing extrudable means nothing is selected: there is nothing to take back. */
-      if (!EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0)) {
-        return 0;
+      if (!extruded) {
+        return SPIN_NOTHING_SELECTED;
       }
     }
+    *r_changed = true;
     EM_rotate_by_flag(em, EM_SELECT, center, step_mat);
     if (offset) {
       QVI_m3_transform_v3(step_mat, offset);
@@ -286,7 +354,30 @@ int em_spin(wmOperator *op, bContext *C, float offset[3], int steps, float degre
   EM_normals_recompute(em);
   EM_fgon_flags_compute(em);
   data_recalc_tag(obedit);
-  return 1;
+  return SPIN_DONE;
+}
+
+/* The end of spin and screw: guard is the snapshot taken before (null only short of memory). */
+int spin_finish(bContext *C, wmOperator *op, EditMesh *em, void *guard, SpinResult result,
+                bool changed, const char *what)
+{
+  if (result == SPIN_OUT_OF_MEMORY) {
+    const int ret = steps_out_of_memory(op, em, guard, changed, what);
+    if (ret & OPERATOR_FINISHED) {
+      geometry_changed(C, CTX_get_edit_object(C));
+    }
+    if (guard) {
+      mesh_undo_free(guard);
+    }
+    return ret;
+  }
+  if (result == SPIN_NOTHING_SELECTED) {
+    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
+    QKE_report_list_add(op->reports, RPT_ERROR, "No valid vertices are selected");
+    return OPERATOR_CANCELLED;
+  }
+  geometry_changed(C, CTX_get_edit_object(C));
+  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
 }
 
 /* "center" from the 3D cursor and "axis" from row of the view's inverse view matrix. */
@@ -306,15 +397,14 @@ int mesh_spin_exec(bContext *C, wmOperator *op)
 {
   EditMesh *em = edit_mesh_of(CTX_get_edit_object(C));
   void *guard = EM_finite_guard_begin(em);
-  if (!em_spin(op, C, nullptr, RNA_int_get(op->ptr, "steps"), RNA_float_get(op->ptr, "degrees"),
-               RNA_boolean_get(op->ptr, "dupli") != 0))
-  {
-    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
-    QKE_report_list_add(op->reports, RPT_ERROR, "No valid vertices are selected");
-    return OPERATOR_CANCELLED;
+  if (em && !guard) {
+    return steps_out_of_memory(op, em, nullptr, false, "spin");
   }
-  geometry_changed(C, CTX_get_edit_object(C));
-  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
+  bool changed = false;
+  const SpinResult result =
+      em_spin(op, C, nullptr, RNA_int_get(op->ptr, "steps"), RNA_float_get(op->ptr, "degrees"),
+              RNA_boolean_get(op->ptr, "dupli") != 0, &changed);
+  return spin_finish(C, op, em, guard, result, changed, "spin");
 }
 
 int mesh_spin_invoke(bContext *C, wmOperator *op, const wmEvent *)
@@ -386,13 +476,13 @@ int mesh_screw_exec(bContext *C, wmOperator *op)
     QVI_v3_scale(advance, advance, -1.0f);
   }
   void *guard = EM_finite_guard_begin(em);
-  if (!em_spin(op, C, advance, int(total_steps), 360.0f * float(turns), false)) {
-    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
-    QKE_report_list_add(op->reports, RPT_ERROR, "No valid vertices are selected");
-    return OPERATOR_CANCELLED;
+  if (!guard) {
+    return steps_out_of_memory(op, em, nullptr, false, "screw");
   }
-  geometry_changed(C, obedit);
-  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
+  bool changed = false;
+  const SpinResult result =
+      em_spin(op, C, advance, int(total_steps), 360.0f * float(turns), false, &changed);
+  return spin_finish(C, op, em, guard, result, changed, "screw");
 }
 
 int mesh_screw_invoke(bContext *C, wmOperator *op, const wmEvent *)

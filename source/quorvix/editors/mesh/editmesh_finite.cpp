@@ -29,9 +29,15 @@ int EM_finite_guard_end(void *guard, EditMesh *em, ReportList *reports, int ret)
     return ret;
   }
   if ((ret & OPERATOR_FINISHED) && !EM_coords_finite(em)) {
-    mesh_undo_to_editmesh(guard, em);
-    EM_report_nonfinite(reports);
-    ret = OPERATOR_CANCELLED;
+    if (mesh_undo_to_editmesh(guard, em)) {
+      EM_report_nonfinite(reports);
+      ret = OPERATOR_CANCELLED;
+    } else {
+      /* Left finished, so that an undo step can take the result back. */
+      QKE_report_list_add(reports, RPT_ERROR,
+                          "Result has non-finite coordinates, and there was no memory to put "
+                          "the mesh back");
+    }
   }
   mesh_undo_free(guard);
   return ret;

@@ -14,6 +14,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_report.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_vector.h"
 #include "RNA_access.h"
@@ -521,7 +522,12 @@ int solidify_exec(bContext *C, wmOperator *op)
   }
   void *guard = EM_finite_guard_begin(em);
   float nor[3] = {0.0f, 0.0f, 1.0f};
-  EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 1);
+  if (EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 1) == EM_EXTRUDE_OUT_OF_MEMORY) {
+    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
+    QKE_report_list_add(op->reports, RPT_ERROR,
+                        "Out of memory for the extrusion, nothing was solidified");
+    return OPERATOR_CANCELLED;
+  }
   EM_solidify(em, RNA_float_get(op->ptr, "thickness"));
   EM_normals_recompute(em);
   mesh_tool_changed(C, obedit);

@@ -515,14 +515,18 @@ int edge_face_add_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int duplicate_exec(bContext *C, wmOperator *)
+int duplicate_exec(bContext *C, wmOperator *op)
 {
   EditMesh *em = nullptr;
   Object *obedit = mesh_tool_edit_object(C, &em);
   if (!obedit) {
     return OPERATOR_CANCELLED;
   }
-  EM_duplicate_by_flag(em, EM_SELECT);
+  if (!EM_duplicate_by_flag(em, EM_SELECT)) {
+    QKE_report_list_add(op->reports, RPT_ERROR,
+                        "Out of memory for the duplicate, nothing was duplicated");
+    return OPERATOR_CANCELLED;
+  }
   mesh_tool_changed(C, obedit);
   return OPERATOR_FINISHED;
 }

@@ -139,9 +139,12 @@ struct SubdivideRun {
   PassEdges new_edges;
   unsigned int old_count = 0;
   mutable unsigned int next_index = 0;
-  /* The last edge and face before the pass: everything after them is new. */
+  /* The last vertex, edge and face before the pass: everything after them is new. */
+  EditMeshVert *old_last_vert = nullptr;
   EditMeshEdge *old_last_edge = nullptr;
   EditMeshFace *old_last_face = nullptr;
+  /* An element could not be made: the pass stops and takes back what it made. */
+  mutable bool short_of_memory = false;
   /* The first edge and face the pass made, once it made them all. */
   EditMeshEdge *first_new_edge = nullptr;
   EditMeshFace *first_new_face = nullptr;
@@ -194,6 +197,10 @@ EditMeshVert *subdiv_edge_add_vertex(const SubdivideRun &run, const EditMeshVert
     }
   }
   EditMeshVert *eve = EM_vert_create(run.em, p, nullptr);
+  if (!eve) {
+    run.short_of_memory = true;
+    return nullptr;
+  }
   eve->tmp.l = intptr_t(run.next_index++);
   EM_vert_data_interpolate(run.em, a, b, eve, t);
   for (int i = 0; i < 3; i++) {
@@ -285,6 +292,10 @@ PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMesh
                                            const_cast<SubdivideRun *>(&run));
   if (efa) {
     subdiv_face_copy(run.em, old, efa);
+  } else if (v1 && v2 && v3 && v1 != v2 && v2 != v3 && v1 != v3) {
+    /* Three different corners make a face unless memory ran out (missing corners were
+     * already counted so). */
+    run.short_of_memory = true;
   }
   return {efa};
 }
@@ -404,6 +415,10 @@ void fill_quad_adjacent_edges(const SubdivideRun &run, const EditMeshFace *efa,
         float mid[3];
         QVI_v3_midpoint(mid, a->co, b->co);
         I[i] = EM_vert_create(run.em, mid, nullptr);
+        if (!I[i]) {
+          run.short_of_memory = true;
+          return;
+        }
         I[i]->tmp.l = intptr_t(run.next_index++);
         EM_vert_data_interpolate(run.em, a, b, I[i], 0.5f);
         QVI_v3_midpoint(I[i]->no, a->no, b->no);
@@ -872,6 +887,10 @@ void beauty_uncut(Object *obedit, EditMesh *em, int options)
 void piece_add(SubdivideRun &run, EditMeshVert *a, EditMeshVert *b, const EditMeshEdge *cut)
 {
   EditMeshEdge *eed = em_edge_create_unhashed(run.em, a, b, cut);
+  if (!eed) {
+    run.short_of_memory = true;
+    return;
+  }
   eed->mark2 = SUBDIV_EDGE_NEW;
   run.new_edges.add(unsigned(a->tmp.l), unsigned(b->tmp.l), eed);
 }
@@ -892,11 +911,16 @@ void cut_edges(SubdivideRun &run)
       array[0] = a;
       array[run.s - 1] = b;
       const float fraction = eed->tmp.fl;
-      for (size_t i = 1; i <= run.n; i++) {
+      for (size_t i = 1; i <= run.n && !run.short_of_memory; i++) {
         const float t = percent ? fraction : float(i) / float(run.n + 1);
         array[i] = subdiv_edge_add_vertex(run, a, b, t);
-        array[i]->select = a->select;
-        piece_add(run, array[i - 1], array[i], eed);
+        if (array[i]) {
+          array[i]->select = a->select;
+          piece_add(run, array[i - 1], array[i], eed);
+        }
+      }
+      if (run.short_of_memory) {
+        return;
       }
       piece_add(run, array[run.n], array[run.n + 1], eed);
       /* From here on the edge's own scratch word leads to its cuts. */
@@ -1141,10 +1165,12 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   if (!run_arrays_alloc(run, !reselect)) {
     return 0;
   }
+  run.old_last_vert = static_cast<EditMeshVert *>(em->verts.last);
   cut_edges(run);
 
   /* The faces made by the patterns have no cut sides; only the old faces are looked at. */
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first);
+       efa && !run.short_of_memory; efa = efa->next) {
     const FaceCorners f = corners_of(efa);
     if (Pattern pattern = pattern_choose(run, f)) {
       efa->mark1 = 1;
@@ -1155,6 +1181,29 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     }
   }
   em_block_alloc_end();
+  if (run.short_of_memory) {
+    /* Nothing old has changed yet but scratch marks: what the pass made goes again. */
+    for (EditMeshFace *efa;
+         (efa = static_cast<EditMeshFace *>(em->faces.last)) != run.old_last_face;) {
+      QVI_list_unlink(&em->faces, efa);
+      EM_face_release(em, efa);
+    }
+    for (EditMeshEdge *eed;
+         (eed = static_cast<EditMeshEdge *>(em->edges.last)) != run.old_last_edge;) {
+      EM_edge_detach(em, eed);
+      EM_edge_release(em, eed);
+    }
+    for (EditMeshVert *eve;
+         (eve = static_cast<EditMeshVert *>(em->verts.last)) != run.old_last_vert;) {
+      QVI_list_unlink(&em->verts, eve);
+      EM_vert_release(em, eve);
+    }
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      eed->tmp.p = nullptr;
+    }
+    run_arrays_free(run);
+    return 0;
+  }
   run.first_new_edge = run.old_last_edge ? run.old_last_edge->next
                                          : static_cast<EditMeshEdge *>(em->edges.first);
   run.first_new_face = run.old_last_face ? run.old_last_face->next

@@ -169,15 +169,32 @@ void editmode_undo_stack_clean(bContext *C)
   }
 }
 
-static void editmode_undo_apply(bContext *C)
+/* False when the step's restore was refused: the edit data is then as it was. */
+static bool editmode_undo_apply(bContext *C)
 {
   EditModeUndoStep *step = editmode_stack.current;
   if (!step || !step->get_edit_data || !step->to_edit_data) {
-    return;
+    return true;
   }
-  if (void *edit_data = step->get_edit_data(C)) {
-    step->to_edit_data(step->undo_data, edit_data);
+  void *edit_data = step->get_edit_data(C);
+  return !edit_data || step->to_edit_data(step->undo_data, edit_data) != 0;
+}
+
+/* Makes `to` the current step and restores it. Where the restore is refused the position goes
+ * back, so that the next step starts from the state the edit data still holds. */
+static bool editmode_undo_move(bContext *C, EditModeUndoStep *to)
+{
+  EditModeUndoStack &s = editmode_stack;
+  EditModeUndoStep *from = s.current;
+  s.current = to;
+  if (editmode_undo_apply(C)) {
+    return true;
   }
+  s.current = from;
+  std::fprintf(stderr,
+               "Undo: the step \"%s\" could not be restored; the position stays at \"%s\"\n",
+               to->name, from ? from->name : "");
+  return false;
 }
 
 static void editmode_undo_finish(bContext *C)
@@ -204,17 +221,12 @@ void ED_editmode_undo_step(bContext *C, int step)
       if (undo_debug()) {
         std::printf("undo %s\n", s.current->name);
       }
-      s.current = s.current->prev;
-      editmode_undo_apply(C);
+      editmode_undo_move(C, s.current->prev);
     }
   }
   else if (step == -1) {
-    if (s.current && s.current->next) {
-      s.current = s.current->next;
-      editmode_undo_apply(C);
-      if (undo_debug()) {
-        std::printf("redo %s\n", s.current->name);
-      }
+    if (s.current && s.current->next && editmode_undo_move(C, s.current->next) && undo_debug()) {
+      std::printf("redo %s\n", s.current->name);
     }
   }
   editmode_undo_finish(C);
@@ -226,13 +238,15 @@ void ED_editmode_undo_to_name(bContext *C, const char *name)
   if (!name) {
     return;
   }
+  /* Cleaned first: the steps it drops cannot be gone to, nor be the position to keep. */
+  editmode_undo_stack_clean(C);
   EditModeUndoStep *step = static_cast<EditModeUndoStep *>(s.steps.last);
   while (step && std::strcmp(step->name, name) != 0) {
     step = step->prev;
   }
   if (step && step->prev) {
-    s.current = step->prev;
-    ED_editmode_undo_step(C, 0);
+    editmode_undo_move(C, step->prev);
+    editmode_undo_finish(C);
   }
 }
 
@@ -294,6 +308,9 @@ void *mesh_undo_from_editmesh(void *edit_data)
 {
   auto *em = static_cast<EditMesh *>(edit_data);
   auto *um = MEM_calloc_struct<EditMeshUndo>("undomesh");
+  if (!um) {
+    return nullptr;
+  }
   um->selectmode = em->selectmode;
   um->shapenr = em->shapenr;
   um->totvert = QVI_list_count(&em->verts);
@@ -315,6 +332,11 @@ void *mesh_undo_from_editmesh(void *edit_data)
   CustomData_copy_set(&em->vdata, &um->vdata, CD_MASK_EDITMESH, CD_ZEROED, um->totvert);
   CustomData_copy_set(&em->edata, &um->edata, CD_MASK_EDITMESH, CD_ZEROED, um->totedge);
   CustomData_copy_set(&em->fdata, &um->fdata, CD_MASK_EDITMESH, CD_ZEROED, um->totface);
+  if ((um->totvert && !um->verts) || (um->totedge && !um->edges) || (um->totface && !um->faces) ||
+      (um->totsel && !um->selections)) {
+    mesh_undo_free(um);
+    return nullptr;
+  }
 
   int a = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
@@ -485,11 +507,17 @@ bool editmesh_from_undo(const EditMeshUndo *um, EditMesh *fresh)
 } // namespace
 
 /* Every element is rebuilt, so element pointers held elsewhere die with the restore. Short of
- * memory the edit mesh stays as it was: the snapshot is built apart and only then swapped in. */
-void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
+ * memory the edit mesh stays as it was: the snapshot is built apart and only then swapped in. A
+ * step whose snapshot could not be had holds none. */
+int mesh_undo_to_editmesh(void *undo_data, void *edit_data)
 {
   auto *um = static_cast<EditMeshUndo *>(undo_data);
   auto *em = static_cast<EditMesh *>(edit_data);
+  if (!um) {
+    fprintf(stderr, "Undo: the step holds no mesh (it was short of memory); the mesh is kept as "
+                    "it was\n");
+    return 0;
+  }
   EditMesh fresh;
   std::memset(static_cast<void *>(&fresh), 0, sizeof(fresh));
   if (!editmesh_from_undo(um, &fresh)) {
@@ -498,13 +526,14 @@ void mesh_undo_to_editmesh(void *undo_data, void *edit_data)
             "Undo: out of memory for the edit mesh of %d vertices, %d edges and %d faces; the "
             "mesh is kept as it was\n",
             um->totvert, um->totedge, um->totface);
-    return;
+    return 0;
   }
   EM_editmesh_free(em);
   std::memcpy(static_cast<void *>(em), &fresh, sizeof(*em));
   EM_count_selected_verts(em);
   EM_count_selected_edges(em);
   EM_count_selected_faces(em);
+  return 1;
 }
 
 void mesh_undo_free(void *undo_data)

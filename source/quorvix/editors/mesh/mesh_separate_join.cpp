@@ -133,7 +133,14 @@ int mesh_separate_selected(Scene *scene, Base *base)
   CustomData_copy_set(&em->edata, &em_new->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   CustomData_copy_set(&em->fdata, &em_new->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
 
-  EM_duplicate_by_flag(em, EM_SELECT);
+  /* Refused short of memory, the selection stays where it is (moving it without its copies
+   * would take edges from faces that stay). */
+  if (!EM_duplicate_by_flag(em, EM_SELECT)) {
+    EM_editmesh_free(em_new);
+    MEM_free_block(em_new);
+    me_new->edit_mesh = nullptr;
+    return 0;
+  }
   EM_delete_by_flag(em, EM_TEMP_MARK);
   EM_selectmode_apply(em);
 

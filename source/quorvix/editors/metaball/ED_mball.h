@@ -27,7 +27,7 @@ MetaElem *metaball_pick_from_hits(struct ListBase *elems, const unsigned int *bu
 void ED_metaball_undo_push(bContext *C, const char *name);
 void *mball_undo_get_data(bContext *C);
 void *mball_undo_from_edit(void *elems);
-void mball_undo_to_edit(void *undo, void *elems);
+int mball_undo_to_edit(void *undo, void *elems);
 void mball_undo_free(void *undo);
 
 void ED_metaball_operatortypes_register(void);

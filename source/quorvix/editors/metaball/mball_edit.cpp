@@ -248,12 +248,12 @@ void *mball_undo_from_edit(void *data)
   return undo;
 }
 
-void mball_undo_to_edit(void *undo_data, void *data)
+int mball_undo_to_edit(void *undo_data, void *data)
 {
   UndoMetaBall *undo = static_cast<UndoMetaBall *>(undo_data);
   MetaBall *mb = static_cast<MetaBall *>(data);
   if (!undo || !mb->editelems) {
-    return;
+    return 1;
   }
   ED_metaball_pick_forget(nullptr);
   elems_free(mb->editelems);
@@ -261,6 +261,7 @@ void mball_undo_to_edit(void *undo_data, void *data)
   mb->lastelem = undo->lastelem >= 0
                      ? static_cast<MetaElem *>(QVI_list_link_at(mb->editelems, undo->lastelem))
                      : nullptr;
+  return 1;
 }
 
 void mball_undo_free(void *undo_data)

@@ -18,7 +18,8 @@ struct wmKeyMap;
 /* Enters edit mode on the context's active base (with EM_IGNORE_LAYER the scene's), building the
  * edit data of its kind; silently nothing for a linked scene, object or data or a base on a
  * hidden layer. An object without an edit mode (lamp, camera, empty) and a text too long to edit
- * whole stay in object mode (the edit bit is cleared again; the text says why on stderr). */
+ * whole stay in object mode (the edit bit is cleared again; the text says why on stderr), and so
+ * does a mesh whose edit mesh cannot be had for want of memory (the mesh says why on stderr). */
 void ED_object_editmode_enter(bContext *C, int flag);
 /* Writes the context's edit object back (a text only with EM_FREEDATA); with EM_FREEDATA also
  * frees the edit data and leaves edit mode. Nothing without an edit object. */

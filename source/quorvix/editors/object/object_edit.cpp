@@ -28,6 +28,7 @@
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_ptcache.h"
+#include "QKE_report.h"
 #include "QVI_editmesh_types.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -144,19 +145,21 @@ static unsigned int object_edit_data_make(Object *ob)
   }
 }
 
-void ED_object_editmode_enter(bContext *C, int flag)
+/* False when a mesh's edit mesh could not be had for want of memory: the object then stays in
+ * object mode, its mesh untouched, and reports (when given) tell why. */
+static bool editmode_enter(bContext *C, int flag, ReportList *reports)
 {
   Scene *scene = CTX_get_scene(C);
   if (!scene || scene->id.lib) {
-    return;
+    return true;
   }
   Base *base = (flag & EM_IGNORE_LAYER) ? scene->basact : CTX_get_active_base(C);
   if (!base || (!(flag & EM_IGNORE_LAYER) && !base_layer_visible(C, scene, base))) {
-    return;
+    return true;
   }
   Object *ob = base->object;
   if (!ob || !ob->data || QKE_object_is_library_data(ob)) {
-    return;
+    return true;
   }
   ob->restore_mode = ob->mode;
   /* A document saved in edit mode reads back with the edit mode bit set and no edit data:
@@ -166,22 +169,29 @@ void ED_object_editmode_enter(bContext *C, int flag)
 
   scene->obedit = ob;
   const unsigned int mode_code = object_edit_data_make(ob);
-  if (mode_code == 0) {
+  const bool mesh_refused =
+      mode_code != 0 && ob->type == OB_MESH && !EM_editmesh_from_mesh(scene, ob);
+  if (mode_code == 0 || mesh_refused) {
     scene->obedit = nullptr;
     ob->mode &= ~OB_MODE_EDIT;
     WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
+    if (mesh_refused) {
+      const Mesh *me = static_cast<const Mesh *>(ob->data);
+      QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                    "Out of memory for the edit mesh of %d vertices, staying in "
+                                    "object mode",
+                                    me->totvert);
+      return false;
+    }
     if (flag & EM_DO_UNDO) {
       ED_undo_push_step(C, "Enter Editmode");
     }
-    return;
+    return true;
   }
-  if (ob->type == OB_MESH) {
-    EM_editmesh_from_mesh(scene, ob);
-  }
-  else if (ob->type == OB_ARMATURE) {
+  if (ob->type == OB_ARMATURE) {
     bArmature *arm = static_cast<bArmature *>(ob->data);
     if (arm->id.lib) {
-      return;
+      return true;
     }
     ED_armature_editbones_make(ob);
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_OB | OB_RECALC_DATA | OB_RECALC_TIME);
@@ -191,6 +201,12 @@ void ED_object_editmode_enter(bContext *C, int flag)
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Enter Editmode");
   }
+  return true;
+}
+
+void ED_object_editmode_enter(bContext *C, int flag)
+{
+  editmode_enter(C, flag, nullptr);
 }
 
 void ED_object_editmode_leave(bContext *C, int flag)
@@ -303,13 +319,12 @@ static bool editmode_toggle_poll(bContext *C)
   return ob && ob->data && !static_cast<ID *>(ob->data)->lib && object_type_has_editmode(ob->type);
 }
 
-static int editmode_toggle_exec(bContext *C, wmOperator *)
+static int editmode_toggle_exec(bContext *C, wmOperator *op)
 {
   if (CTX_get_edit_object(C)) {
     ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO);
-  }
-  else {
-    ED_object_editmode_enter(C, EM_WAITCURSOR);
+  } else if (!editmode_enter(C, EM_WAITCURSOR, op->reports)) {
+    return OPERATOR_CANCELLED;
   }
   return OPERATOR_FINISHED;
 }

@@ -5,7 +5,9 @@
 #include "EM_editmesh.h"
 
 #include "editmesh_scene_fixture.h"
+#include "editmesh_state_digest.h"
 #include "editmesh_test_fixture.h"
+#include "qv_test_address_space_limit.h"
 
 #include "QKE_key.h"
 #include "key_types.h"
@@ -14,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -589,6 +593,107 @@ TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
                    back[f].uv[2][1] != float(f);
     }
     EXPECT_EQ(differing, 0);
+  }
+  edit_mesh_free(ob);
+}
+
+/* Short of memory the load wrote through a null vertex list and null records. Now it is refused
+ * with a line on standard error, the stored mesh as it was, and the object keeps what it had: no
+ * edit mesh when entering, the last one whole when rebuilding; nothing is left allocated. With
+ * the heap taken whole (the first record is refused) and with some small room kept (the records
+ * run out part way). In a child with its address space limited. */
+TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
+{
+  constexpr int side = 80; /* the vertex list fits a kept block, the records do not fit them all */
+  std::vector<std::array<float, 3>> cos;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      cos.push_back({float(x), float(y), float((x + y) % 3)});
+    }
+  }
+  std::vector<std::array<int, 4>> faces;
+  for (int y = 0; y < side; y++) {
+    for (int x = 0; x < side; x++) {
+      const int v0 = y * (side + 1) + x;
+      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+    }
+  }
+  Object *ob = mesh_object(cos, faces);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  const auto stored = [me] {
+    std::vector<char> bytes;
+    const auto add = [&](const void *data, size_t len) {
+      bytes.insert(bytes.end(), static_cast<const char *>(data),
+                   static_cast<const char *>(data) + len);
+    };
+    add(me->mvert, sizeof(MVert) * size_t(me->totvert));
+    add(me->medge, sizeof(MEdge) * size_t(me->totedge));
+    add(me->mface, sizeof(MFace) * size_t(me->totface));
+    return bytes;
+  };
+  const std::vector<char> stored_before = stored();
+  const struct {
+    const char *name;
+    bool rebuilding;
+    int kept; /* blocks of small room; 0 takes the heap whole */
+  } cases[] = {
+      {"entering, heap taken whole", false, 0},
+      {"entering, small room kept", false, 8},
+      {"rebuilding, heap taken whole", true, 0},
+      {"rebuilding, small room kept", true, 8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_mesh_free(ob);
+    if (c.rebuilding) {
+      ASSERT_TRUE(EM_editmesh_from_mesh(scene, ob));
+      /* What the rebuild must not take: an edit that the stored mesh does not hold yet. */
+      static_cast<EditMeshVert *>(me->edit_mesh->verts.first)->co[2] = 7.0f;
+    }
+    qv_test::run_with_limited_address_space("editmesh_load", [&](const std::string &) {
+      EditMesh *em = me->edit_mesh;
+      const std::vector<uint32_t> before = em ? edit_mesh_state(em) : std::vector<uint32_t>{};
+      const size_t blocks = MEM_blocks_in_use();
+      testing::internal::CaptureStderr();
+      const size_t room = c.kept ? 4 * size_t(c.kept) * qv_test::HeapTakenSmallRoomKept::kBlock : 0;
+      if (!qv_test::limit_address_space(room)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      bool built = true;
+      if (c.kept) {
+        const qv_test::HeapTakenSmallRoomKept taken(c.kept);
+        built = EM_editmesh_from_mesh(scene, ob);
+      } else {
+        const qv_test::HeapTaken taken(sizeof(void *));
+        built = EM_editmesh_from_mesh(scene, ob);
+      }
+      qv_test::lift_address_space_limit();
+      const std::string said = testing::internal::GetCapturedStderr();
+      int failures = 0;
+      if (built) {
+        fprintf(stderr, "the load was not refused\n");
+        return 1;
+      }
+      if (me->edit_mesh != em || (em && edit_mesh_state(em) != before)) {
+        fprintf(stderr, "the object's edit mesh changed\n");
+        failures++;
+      }
+      if (MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
+        failures++;
+      }
+      if (stored() != stored_before) {
+        fprintf(stderr, "the stored mesh changed\n");
+        failures++;
+      }
+      if (said.find(": out of memory for the edit mesh of 6561 vertices") == std::string::npos) {
+        fprintf(stderr, "standard error: %s\n", said.c_str());
+        failures++;
+      }
+      return failures;
+    });
   }
   edit_mesh_free(ob);
 }

@@ -6,6 +6,8 @@
 #include "ED_mesh.h"
 
 #include "editmesh_context_fixture.h"
+#include "editmesh_state_digest.h"
+#include "qv_test_address_space_limit.h"
 
 #include "QKE_report.h"
 #include "QVI_listbase.h"
@@ -27,6 +29,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -463,6 +466,188 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
     }
     edit_mesh_free(obedit);
     obedit = nullptr;
+  }
+}
+
+/* Short of memory the extrusions and duplications wrote through null elements part way. Now each
+ * operator is cancelled with a report and the mesh (elements, selection, edge table) as it was,
+ * nothing left allocated: the single extrusions, split, duplicate and solidify take back what they
+ * made, the repeated ones refuse at once when the mesh's snapshot cannot be had. A grid of 50 by 50
+ * quads, all selected, in a child whose address space is limited, with the heap's free blocks taken
+ * but for a few of 64 KB kept apart: records fit until the room runs out, no array larger than a
+ * block does. */
+TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
+{
+  constexpr int side = 50;
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 4>> faces;
+  std::vector<int> all;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      all.push_back(int(cos.size()));
+      cos.push_back({float(x), float(y), float((x * y) % 3)});
+      if (x < side && y < side) {
+        const int v0 = y * (side + 1) + x;
+        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+      }
+    }
+  }
+  const struct {
+    const char *idname;
+    int kind; /* of MESH_OT_extrude */
+    short selectmode;
+    const char *report;
+  } cases[] = {
+      {"MESH_OT_extrude", 1, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 1, SCE_SELECT_FACE,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 2, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 3, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_extrude", 4, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was extruded"},
+      {"MESH_OT_split", 0, SCE_SELECT_VERTEX, "Out of memory for the split, nothing was split"},
+      {"MESH_OT_duplicate", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the duplicate, nothing was duplicated"},
+      {"MESH_OT_solidify", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, nothing was solidified"},
+      {"MESH_OT_extrude_repeat", 0, SCE_SELECT_VERTEX,
+       "Out of memory for the extrusion, the mesh is as it was"},
+      {"MESH_OT_spin", 0, SCE_SELECT_VERTEX, "Out of memory for the spin, the mesh is as it was"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.idname) + " " + std::to_string(c.kind) + " in select mode " +
+                 std::to_string(c.selectmode));
+    EditMesh *em = edit_selected(cos, faces, {}, all);
+    em->selectmode = c.selectmode;
+    wmOperator *o = op(c.idname);
+    if (c.kind) {
+      RNA_enum_set(o->ptr, "type", c.kind);
+    }
+    const float axis[3] = {0, 0, 1};
+    if (std::string(c.idname) == "MESH_OT_spin") {
+      RNA_float_set_array(o->ptr, "axis", axis);
+    }
+    qv_test::run_with_limited_address_space("extrude_ops", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      const size_t blocks = MEM_blocks_in_use();
+      constexpr int kept = 8;
+      /* The allocator's lines on the requests refused. */
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(kept);
+        result = exec(C, o);
+      }
+      qv_test::lift_address_space_limit();
+      testing::internal::GetCapturedStderr();
+      int failures = 0;
+      if (result != OPERATOR_CANCELLED || last_report() != c.report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+        failures++;
+      }
+      QKE_report_list_clear(&reports);
+      if (edit_mesh_state(em) != before) {
+        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
+        failures++;
+      }
+      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+        if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+          failures++;
+          break;
+        }
+      }
+      if (MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
+        failures++;
+      }
+      return failures;
+    });
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+/* A spin of many steps runs short of memory part way, after steps that changed the mesh: it is
+ * put back from the snapshot and cancelled, or where even that cannot be had, finished with an
+ * error and the steps done, so that an undo step can take them back. Either way the mesh holds
+ * together (counts, ends, edge table). One vertex turned in 100,000 steps, by extrusion and by
+ * duplication, in a child whose address space is limited with a little room kept. */
+TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
+{
+  for (const bool dupli : {false, true}) {
+    SCOPED_TRACE(dupli ? "duplicating" : "extruding");
+    EditMesh *em = edit_selected({{1, 0, 0}}, {}, {}, {0});
+    wmOperator *o = op("MESH_OT_spin");
+    RNA_int_set(o->ptr, "steps", 100000);
+    RNA_float_set(o->ptr, "degrees", 360.0f);
+    RNA_boolean_set(o->ptr, "dupli", dupli);
+    const float axis[3] = {0, 0, 1};
+    RNA_float_set_array(o->ptr, "axis", axis);
+    qv_test::run_with_limited_address_space("spin_part_way", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      constexpr int kept = 8;
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(kept);
+        result = exec(C, o);
+      }
+      qv_test::lift_address_space_limit();
+      const std::string said = testing::internal::GetCapturedStderr();
+      int failures = 0;
+      const bool put_back = result == OPERATOR_CANCELLED &&
+                            last_report() == "Out of memory for the spin, the mesh is as it was";
+      /* With no memory left the report may not be stored; the line on standard error is. */
+      const bool kept_steps =
+          result == OPERATOR_FINISHED &&
+          said.find("Out of memory for the spin part way, and for putting "
+                    "the mesh back: it holds the steps done") != std::string::npos;
+      if (!put_back && !kept_steps) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+        failures++;
+      }
+      if (put_back && edit_mesh_state(em) != before) {
+        fprintf(stderr, "cancelled, but the mesh changed: %d vertices\n", em->totvert);
+        failures++;
+      }
+      if (kept_steps && em->totvert < 2) {
+        fprintf(stderr, "finished with no step done\n");
+        failures++;
+      }
+      for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+        eve->tmp.l = 1;
+      }
+      if (QVI_list_count(&em->verts) != em->totvert || QVI_list_count(&em->edges) != em->totedge) {
+        fprintf(stderr, "the counts differ from the lists\n");
+        failures++;
+      }
+      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+        if (eed->v1->tmp.l != 1 || eed->v2->tmp.l != 1 ||
+            EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+          fprintf(stderr, "an edge's ends are not in the mesh, or it is not found by them\n");
+          failures++;
+          break;
+        }
+      }
+      return failures;
+    });
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+    QKE_report_list_clear(&reports);
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include "editmesh_tool_ops_fixture.h"
 
+#include "editmesh_state_digest.h"
+#include "qv_test_address_space_limit.h"
+
 #include "ED_mesh.h"
 #include "QKE_context.h"
 #include "QKE_report.h"
@@ -17,6 +20,7 @@
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,6 +85,95 @@ TEST_F(MeshToolOps, SubdivideRefusesCutsThatCannotBeHad)
   EXPECT_EQ(report_text(), "Not enough memory to subdivide with 2147483647 cuts");
   EXPECT_EQ(em->totface, 6);
   EXPECT_EQ(em->totvert, 8);
+}
+
+/* Short of memory part way the pass wrote through null vertices and edges. Now it is cancelled
+ * with the report, the mesh (elements, selection, edge table) as it was and nothing left
+ * allocated. A grid of 20 by 20 quads, all of it cut into grids, and a cross of edges cut into
+ * the other patterns (one cut side, and two sides meeting at an inner corner), each asking for
+ * arrays that fit and more records than the room holds. In a child whose address space is
+ * limited, with the heap's free blocks taken but for a few of 64 KB kept apart. */
+TEST_F(MeshToolOps, SubdivideShortOfMemoryPartWayCancelsAndKeepsTheMesh)
+{
+  constexpr int side = 20;
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 4>> faces;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      cos.push_back({float(x), float(y), 0.0f});
+      if (x < side && y < side) {
+        const int v0 = y * (side + 1) + x;
+        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+      }
+    }
+  }
+  const struct {
+    const char *name;
+    bool cross_only;
+    int cuts;
+    int kept; /* blocks of room: the cut edges fit, the faces' patterns do not */
+  } cases[] = {
+      {"every edge", false, 3, 32},
+      {"a cross of edges", true, 60, 24},
+  };
+  Object *ob = mesh_object(cos, faces);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EditMesh *em = edit(ob);
+    if (c.cross_only) {
+      EM_flag_clear_all(em, EM_SELECT);
+      for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+        if (eve->co[0] == 10.0f || eve->co[1] == 10.0f) {
+          eve->select = EM_SELECT;
+        }
+      }
+      EM_flush_select_from_verts(em);
+    }
+    qv_test::run_with_limited_address_space("subdivide", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      const size_t blocks = MEM_blocks_in_use();
+      /* The allocator's lines on the requests refused. */
+      testing::internal::CaptureStderr();
+      if (!qv_test::limit_address_space(4 * c.kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+        testing::internal::GetCapturedStderr();
+        fprintf(stderr, "the address space could not be limited\n");
+        return 1;
+      }
+      int result = 0;
+      {
+        const qv_test::HeapTakenSmallRoomKept taken(c.kept);
+        result =
+            run("MESH_OT_subdivide", [&](PointerRNA *p) { RNA_int_set(p, "number_cuts", c.cuts); });
+      }
+      qv_test::lift_address_space_limit();
+      testing::internal::GetCapturedStderr();
+      int failures = 0;
+      const std::string report =
+          "Not enough memory to subdivide with " + std::to_string(c.cuts) + " cuts";
+      if (!(result & OPERATOR_CANCELLED) || report_text() != report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", result, report_text().c_str());
+        failures++;
+      }
+      if (edit_mesh_state(em) != before) {
+        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
+        failures++;
+      }
+      for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+        if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+          failures++;
+          break;
+        }
+      }
+      if (MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
+        failures++;
+      }
+      return failures;
+    });
+    edit_mesh_free(ob);
+    scene->obedit = nullptr;
+  }
 }
 
 TEST_F(MeshToolOps, EdgeRotateNeedsOneEdgeOrTwoAdjacentFaces)

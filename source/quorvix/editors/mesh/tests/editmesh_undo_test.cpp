@@ -35,11 +35,13 @@ int provide_edit_object(const bContext *, const char *member, ContextDataResult 
   return 0;
 }
 
-/* Edit data of the counter steps: the value a restore wrote, and the frees seen. */
+/* Edit data of the counter steps: the value a restore wrote, and the frees seen. With refuse,
+ * restores are refused as one short of memory is. */
 struct Counter {
   int value = 0;
   int applied = 0;
   size_t snapshot_bytes = sizeof(int);
+  bool refuse = false;
 };
 Counter g_counter;
 int g_frees = 0;
@@ -55,11 +57,15 @@ void *counter_from(void *edit)
   *snapshot = c->value;
   return snapshot;
 }
-void counter_to(void *undo, void *edit)
+int counter_to(void *undo, void *edit)
 {
   auto *c = static_cast<Counter *>(edit);
+  if (c->refuse) {
+    return 0;
+  }
   c->value = *static_cast<int *>(undo);
   c->applied++;
+  return 1;
 }
 void counter_free(void *undo)
 {
@@ -197,6 +203,45 @@ TEST_F(EditModeUndo, UndoToNameGoesToTheStepBeforeIt)
   EXPECT_EQ(g_counter.applied, applied) << "the oldest step and unknown names do nothing";
 }
 
+/* A refused restore moved the position all the same: the next undo or redo then skipped a
+ * state, the edit data keeping one the stack no longer pointed at. */
+TEST_F(EditModeUndo, ARefusedRestoreKeepsThePosition)
+{
+  const struct {
+    const char *name;
+    int undos_before; /* with restores allowed */
+    void (*refused)(bContext *C);
+    int next_step;
+    int value_after; /* the refused step once allowed */
+  } cases[] = {
+      {"undo", 0, [](bContext *C) { ED_editmode_undo_step(C, 1); }, 1, 2},
+      {"redo", 2, [](bContext *C) { ED_editmode_undo_step(C, -1); }, -1, 2},
+      {"undo to a name", 0, [](bContext *C) { ED_editmode_undo_to_name(C, "c"); }, 1, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_object("OBA");
+    push_counter(1, "a");
+    push_counter(2, "b");
+    push_counter(3, "c");
+    for (int i = 0; i < c.undos_before; i++) {
+      ED_editmode_undo_step(C, 1);
+    }
+    const int value = g_counter.value;
+    testing::internal::CaptureStderr();
+    g_counter.refuse = true;
+    c.refused(C);
+    g_counter.refuse = false;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_counter.value, value);
+    EXPECT_NE(said.find("could not be restored; the position stays"), std::string::npos) << said;
+    ED_editmode_undo_step(C, c.next_step);
+    EXPECT_EQ(g_counter.value, c.value_after);
+    ED_editmode_undo_clear();
+    g_counter = Counter{};
+  }
+}
+
 TEST_F(EditModeUndo, EditingAnotherObjectOfTheTypeDropsTheFirstObjectsSteps)
 {
   Object *a = edit_object("OBA");
@@ -284,10 +329,11 @@ TEST_F(MeshUndo, RestoreRebuildsGeometryAndHistoryButNoActiveFace)
   edit_mesh_free(ob);
 }
 
-
 /* Short of memory an undo step left the edit mesh freed and wrote the snapshot's vertices
- * through a null array. Now the mesh stays as it was, with a line on standard error. In a child
- * with its address space limited and the heap taken whole. */
+ * through a null array, and then moved the stack's position all the same, so that the next undo
+ * found nothing before it. Now the mesh and the position stay, with lines on standard error, and
+ * the next undo with memory again restores the first state. In a child with its address space
+ * limited and the heap taken whole. */
 TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
 {
   Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
@@ -297,6 +343,7 @@ TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
   EM_editmesh_from_mesh(scene, ob);
   ASSERT_NE(me->edit_mesh, nullptr);
   ED_mesh_undo_push(C, "first");
+  const std::vector<uint32_t> first = edit_mesh_state(me->edit_mesh);
   auto *v2 = static_cast<EditMeshVert *>(QVI_list_link_at(&me->edit_mesh->verts, 2));
   v2->co[2] = 5.0f;
   v2->select = EM_SELECT;
@@ -321,8 +368,14 @@ TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
       fprintf(stderr, "the edit mesh changed: %d vertices\n", me->edit_mesh->totvert);
       failures++;
     }
-    if (said.find("Undo: out of memory for the edit mesh of 6 vertices") == std::string::npos) {
+    if (said.find("Undo: out of memory for the edit mesh of 6 vertices") == std::string::npos ||
+        said.find("the position stays at \"second\"") == std::string::npos) {
       fprintf(stderr, "standard error: %s\n", said.c_str());
+      failures++;
+    }
+    ED_editmode_undo_step(C, 1);
+    if (edit_mesh_state(me->edit_mesh) != first) {
+      fprintf(stderr, "the next undo did not restore the first state\n");
       failures++;
     }
     return failures;

@@ -6,6 +6,8 @@
 #include "object_intern.h"
 
 #include "../../curve/tests/edit_context_fixture.h"
+#include "../../mesh/tests/editmesh_scene_fixture.h"
+#include "qv_test_address_space_limit.h"
 
 #include "ED_curve.h"
 #include "ED_lattice.h"
@@ -25,7 +27,10 @@
 #include "notifier_codes.h"
 #include "userdef_types.h"
 
+#include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -119,6 +124,63 @@ TEST_F(ObjectModes, ALampStaysInObjectModeAndSaysSo)
   RNA_enum_set(set->ptr, "mode", OB_MODE_EDIT);
   RNA_boolean_set(set->ptr, "toggle", 1);
   EXPECT_EQ(exec(set), OPERATOR_PASS_THROUGH) << "Tab on the lamp goes on to other keymaps";
+}
+
+/* Short of memory for the edit mesh the toggle wrote through null records, or went on into edit
+ * mode with no edit mesh. Now it is cancelled with a report and the object stays in object mode
+ * without edit data. In a child whose address space is limited, with the heap's free blocks
+ * taken but for some small room: the reports fit, the mesh's records do not. */
+TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
+{
+  constexpr int side = 80;
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 4>> faces;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      cos.push_back({float(x), float(y), 0.0f});
+      if (x < side && y < side) {
+        const int v0 = y * (side + 1) + x;
+        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+      }
+    }
+  }
+  Object *ob = scene_mesh_object(scene, cos, faces);
+  scene->basact = QKE_scene_find_base(ob, scene);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
+  qv_test::run_with_limited_address_space("editmode_toggle", [&](const std::string &) {
+    constexpr int kept = 8;
+    testing::internal::CaptureStderr();
+    if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
+      testing::internal::GetCapturedStderr();
+      fprintf(stderr, "the address space could not be limited\n");
+      return 1;
+    }
+    int result = 0;
+    {
+      const qv_test::HeapTakenSmallRoomKept taken(kept);
+      result = exec(toggle);
+    }
+    qv_test::lift_address_space_limit();
+    testing::internal::GetCapturedStderr();
+    int failures = 0;
+    if (result != OPERATOR_CANCELLED ||
+        last_report() !=
+            "Out of memory for the edit mesh of 6561 vertices, staying in object mode") {
+      fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+      failures++;
+    }
+    if (scene->obedit || (ob->mode & OB_MODE_EDIT) || me->edit_mesh) {
+      fprintf(stderr, "edit mode was entered: mode %d, edit mesh %p\n", ob->mode,
+              static_cast<void *>(me->edit_mesh));
+      failures++;
+    }
+    return failures;
+  });
+  EXPECT_EQ(exec(toggle), OPERATOR_FINISHED) << "with memory the toggle enters edit mode";
+  ASSERT_NE(me->edit_mesh, nullptr);
+  EXPECT_EQ(me->edit_mesh->totvert, me->totvert);
+  ED_object_editmode_leave(C, EM_FREEDATA);
 }
 
 /* A document saved in edit mode reads back with the object's mode saying edit and no edit
