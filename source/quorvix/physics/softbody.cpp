@@ -87,6 +87,12 @@ void sb_free_scratch(SoftBody *sb)
   if (s->motion_block) {
     MEM_free_block(s->motion_block);
   }
+  if (s->ranges_block) {
+    MEM_free_block(s->ranges_block);
+  }
+  if (s->span_block) {
+    MEM_free_block(s->span_block);
+  }
   MEM_free_block(s);
   sb->scratch = nullptr;
 }
@@ -627,14 +633,26 @@ void sb_curve_to_softbody(Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Positions                                                               */
 
+void sb_update_position(const SBCoordinates *in, BodyPoint *bp, int a)
+{
+  QVI_v3_copy(bp->target_start, bp->target_end);
+  QVI_m4_transform_point_to(bp->target_end, in->ob->obmat, in->coords[a]);
+  QVI_v3_copy(bp->target, bp->target_end);
+}
+
 void sb_update_positions_range(void *data, int begin, int end)
 {
   const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
   for (int a = begin; a < end; a++) {
-    BodyPoint *bp = in->sb->bpoint + a;
-    QVI_v3_copy(bp->target_start, bp->target_end);
-    QVI_m4_transform_point_to(bp->target_end, in->ob->obmat, in->coords[a]);
-    QVI_v3_copy(bp->target, bp->target_end);
+    sb_update_position(in, in->sb->bpoint + a, a);
+  }
+}
+
+void sb_to_vertex_coordinate(const SBCoordinates *in, const BodyPoint *bp, int a)
+{
+  QVI_v3_copy(in->coords[a], bp->pos);
+  if (!in->local) {
+    QVI_m4_transform_point(in->ob->imat, in->coords[a]);
   }
 }
 
@@ -642,10 +660,7 @@ void sb_to_vertex_coordinates_range(void *data, int begin, int end)
 {
   const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
   for (int a = begin; a < end; a++) {
-    QVI_v3_copy(in->coords[a], in->sb->bpoint[a].pos);
-    if (!in->local) {
-      QVI_m4_transform_point(in->ob->imat, in->coords[a]);
-    }
+    sb_to_vertex_coordinate(in, in->sb->bpoint + a, a);
   }
 }
 

@@ -48,11 +48,36 @@ struct SBScratch {
   float (*spring_factors)[2];
   int spring_terms_count;
   int spring_factors_valid;
-  /* Set with the factors: the springs come in the order of their higher point (as a lattice
-   * makes them), so the spring pass can give each worker the springs of its own points. */
+  /* Set with the factors when the body runs on workers: each point range has its springs in
+   * range_springs, so the spring pass can give each worker the springs of its own points. */
   int springs_by_point;
-  /* Set with the factors: the largest distance in index between a spring's two points. */
-  int spring_span;
+  /* Set with the factors: the most point ranges between a spring's two ends. */
+  int spring_reach;
+  /* Made once for the body, when it first runs on workers (one block): the order the span's
+   * point ranges take the points in (position p is point ranges_order[p], point i sits at
+   * ranges_rank[i]; both null when the points' own order is as good), and per range its
+   * springs, those whose later end in that order is in the range: range r's are
+   * range_springs[range_spring_start[r] .. range_spring_start[r + 1]), in spring order. A
+   * worker's ranges are then a slab across the body: taking a lattice layer by layer would give
+   * every point a spring to another worker. */
+  void *ranges_block;
+  int *ranges_order, *ranges_rank;
+  int *range_spring_start, *range_springs;
+  int *range_terms_below; /* per range, set with the term slots: its springs reaching below it */
+  int ranges_reach;
+  int ranges_made;     /* 1 made, -1 no memory for them */
+  int ranges_may_sort; /* what they were made for */
+  /* With an order: the body the span steps, its points in that order and its springs in the
+   * ranges' (one block), which sb->bpoint and sb->bspring point to during a span while the
+   * body's own are kept here; span_vertex_of (the order) is set only then. */
+  void *span_block;
+  BodyPoint *own_points;
+  BodySpring *own_springs;
+  const int *span_vertex_of;
+  int span_springs_copied; /* the span body's springs were made by an earlier span */
+  /* The span body's springs lie in the ranges' order; its points' lists of their springs,
+   * which name them there: point p's start at span_point_springs_start[p]. */
+  int *span_point_springs_start, *span_point_springs;
   /* Per point, its position and velocity (3 + 3), copied by the loop that last moved the points.
    * The spring pass reads the points of neighbouring workers only here: the point records, whose
    * lines also hold what each worker writes every pass, then stay in their own worker's cache
@@ -121,6 +146,10 @@ struct SBCoordinates {
 };
 void sb_update_positions_range(void *data, int begin, int end);
 void sb_to_vertex_coordinates_range(void *data, int begin, int end);
+/* Coordinate a of those ranges to or from point bp, for loops that take the points in another
+ * order. */
+void sb_update_position(const SBCoordinates *in, BodyPoint *bp, int a);
+void sb_to_vertex_coordinate(const SBCoordinates *in, const BodyPoint *bp, int a);
 void sb_build_point_spring_lists(Object *ob);
 void sb_compute_collision_balls(Object *ob);
 void sb_mesh_to_softbody(Object *ob);

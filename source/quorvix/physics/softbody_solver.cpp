@@ -114,6 +114,12 @@ int sb_point_grain(int n)
   return std::max({64, std::min(128, n / 16), (n + kPointRanges - 1) / kPointRanges});
 }
 
+/* The point at position a of an order (null: a). */
+static inline int sb_point_at(const int *order, int a)
+{
+  return order ? order[a] : a;
+}
+
 struct SBTargets {
   Object *ob;
   float f;
@@ -225,9 +231,26 @@ static void sb_end_span_range(void *data, int begin, int end)
   SBSpanEnd *in = static_cast<SBSpanEnd *>(data);
   sb_interpolate_targets_range(&in->targets, begin, end);
   sb_snap_pinned_range(in->targets.ob, begin, end);
-  if (in->shape && begin < in->shape_count) {
-    sb_to_vertex_coordinates_range(const_cast<SBCoordinates *>(in->shape), begin,
-                                   std::min(end, in->shape_count));
+  SoftBody *sb = in->targets.ob->soft;
+  const SBScratch *s = sb->scratch;
+  const int *order = s ? s->span_vertex_of : nullptr;
+  if (!order) {
+    if (in->shape && begin < in->shape_count) {
+      sb_to_vertex_coordinates_range(const_cast<SBCoordinates *>(in->shape), begin,
+                                     std::min(end, in->shape_count));
+    }
+    return;
+  }
+  /* The span body's points back to the body's own, and from there to the shape. */
+  for (int a = begin; a < end; a++) {
+    const BodyPoint *bp = sb->bpoint + a;
+    const int i = order[a];
+    int *springs = s->own_points[i].springs;
+    s->own_points[i] = *bp;
+    s->own_points[i].springs = springs;
+    if (in->shape && i < in->shape_count) {
+      sb_to_vertex_coordinate(in->shape, bp, i);
+    }
   }
 }
 
@@ -456,10 +479,10 @@ static float sb_spring_factor(const SoftBody *sb, const BodySpring *bs, const Bo
  * and the velocity difference are negated, so there the force is the exact negation: adding it
  * gives the same bits as working the spring out from that end. One force rather than the two
  * apart halves what a point reads of springs another thread worked out. */
-static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
-                            const BodyPoint *op, const float *p_pos, const float *p_vec,
-                            const float *o_pos, const float *o_vec, const float stiffness[2],
-                            const float *factors, float terms[3])
+static inline void sb_spring_terms(
+    const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp, const BodyPoint *op,
+    const float *p_pos, const float *p_vec, const float *o_pos, const float *o_vec,
+    const float stiffness[2], const float *factors, float terms[3])
 {
   float n[3];
   QVI_v3_sub(n, p_pos, o_pos);
@@ -517,13 +540,13 @@ struct SBPassShared {
   const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
   const int *slots;          /* where each spring's terms are; null: in spring order */
   const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
+  const int *vertex_of;      /* the body's own point of each point, while its points are taken
+                              * in another order (sb_spring_factors_fill); null: the same */
   SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
   const SBTargets *targets;  /* set: the point ranges move their points' targets first */
-  bool by_point;             /* the springs come in the order of their higher point */
+  bool by_point;             /* the point ranges have their springs listed */
   bool on_workers;           /* the pass may run on more than one thread */
 };
-
-static int sb_springs_from_point(const SoftBody *sb, int point);
 
 /* A line another thread read last, to be written: asked for as its own, not shared. */
 static inline void sb_prefetch_for_write(const void *line)
@@ -535,58 +558,58 @@ static inline void sb_prefetch_for_write(const void *line)
 #endif
 }
 
+static int sb_term_block(int first, int range);
+
+/* Lines from begin up to end. */
+static void sb_prefetch_lines(const void *begin, const void *end, bool write)
+{
+  for (const char *line = static_cast<const char *>(begin); line < end; line += 64) {
+    if (write) {
+      sb_prefetch_for_write(line);
+    }
+    else {
+      __builtin_prefetch(line);
+    }
+  }
+}
+
 /* On workers the ranges next to a range belong to other threads, whose caches hold what those
  * wrote in the pass before: a range asks for all of it at once instead of waiting for each line
  * as the loop reaches it. On one thread everything is in its cache already. */
 static void sb_prefetch_point_range(const SBPassShared *sh, int begin, int end)
 {
   const SoftBody *sb = sh->ob->soft;
-  if (sh->terms && sh->by_point) {
-    /* The terms of springs whose higher point is above the range, written by the next range. */
-    const int above = sb_springs_from_point(sb, end);
-    for (int i = begin; i < end; i++) {
-      const BodyPoint *bp = sb->bpoint + i;
-      for (int b = 0; b < bp->spring_count; b++) {
-        const int s = bp->springs[b];
-        if (s >= above) {
-          __builtin_prefetch(sh->terms[sh->slots ? sh->slots[s] : s]);
-        }
-      }
+  if (sh->terms && sh->slots) {
+    /* The terms of springs whose later end is above the range, written by the ranges above:
+     * each of those ranges keeps the springs reaching below it at the start of its block. */
+    const SBScratch *s = sb->scratch;
+    const int grain = sb_point_grain(sb->totpoint);
+    const int ranges = (sb->totpoint + grain - 1) / grain;
+    const int r = begin / grain;
+    for (int above = r + 1; above <= std::min(ranges - 1, r + s->spring_reach); above++) {
+      const int block = sb_term_block(s->range_spring_start[above], above);
+      sb_prefetch_lines(sh->terms[block], sh->terms[block + s->range_terms_below[above]], false);
     }
   }
   if (sh->integrate && sh->integrate->step.motion) {
     /* The motion store the next spring pass of the neighbours read. */
-    const char *first = reinterpret_cast<const char *>(sh->integrate->step.motion[begin]);
-    const char *last = reinterpret_cast<const char *>(sh->integrate->step.motion[end]);
-    for (const char *line = first; line < last; line += 64) {
-      sb_prefetch_for_write(line);
-    }
+    sb_prefetch_lines(sh->integrate->step.motion[begin], sh->integrate->step.motion[end], true);
   }
 }
 
-static int sb_term_block(int first, int range);
-
+/* Point range `range`, from position point: its springs, [first .. last) of sb_span_listed. */
 static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last, int point,
                                      int range)
 {
   const SoftBody *sb = sh->ob->soft;
-  if (sh->motion) {
-    /* The lower ends below the range, moved by the range before. */
-    for (int s = first; s < last; s++) {
-      const BodySpring *bs = sb->bspring + s;
-      const int low = std::min(bs->v1, bs->v2);
-      if (low < point) {
-        __builtin_prefetch(sh->motion[low]);
-      }
-    }
+  if (sh->motion && point > 0) {
+    /* The earlier ends below the range, moved by the ranges before: most in the next below. */
+    const int grain = sb_point_grain(sb->totpoint);
+    sb_prefetch_lines(sh->motion[std::max(0, point - grain)], sh->motion[point], false);
   }
   if (sh->terms) {
     const int block = sh->slots ? sb_term_block(first, range) : first;
-    const char *begin = reinterpret_cast<const char *>(sh->terms[block]);
-    const char *end = reinterpret_cast<const char *>(sh->terms[block + last - first]);
-    for (const char *line = begin; line < end; line += 64) {
-      sb_prefetch_for_write(line);
-    }
+    sb_prefetch_lines(sh->terms[block], sh->terms[block + last - first], true);
   }
 }
 
@@ -672,6 +695,13 @@ static void sb_self_collision_back(Object *ob, int q, bool mean_mass, double sum
   }
 }
 
+/* The index a field knows point i by: the body's own. Out of line: only the fields' own, far
+ * costlier calls need it, and inlined it slowed the point loop on one thread. */
+[[gnu::noinline]] static int sb_effector_index(const SBPassShared *sh, int i)
+{
+  return sb_point_at(sh->vertex_of, i);
+}
+
 /* Point i's force but for the counter-push of higher balls. */
 static void sb_point_force(const SBPassShared *sh, int i, bool self)
 {
@@ -712,7 +742,7 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
   const float friction = sb->mediafrict * kFrictionScale;
   if (sh->effectors) {
     EffectorQueryPoint point;
-    QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
+    QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, sb_effector_index(sh, i), &point);
     float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
     QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
     QVI_v3_madd(sum, sum, field, kFieldFactor * 0.01f);
@@ -876,16 +906,18 @@ static void sb_spring_external_force(const SBPassShared *sh, int s)
   }
 }
 
-static void sb_spring_forces_range(void *data, int begin, int end)
+/* The springs at [first, last) of listed (null: the springs from first to last), sh a copy the
+ * loop's float stores cannot alias. The springs' external forces take a loop of their own: the
+ * other holds no call, which would have its values kept out of registers. */
+template<bool ext, bool lists>
+static void sb_spring_forces_loop(const SBPassShared *sh, SoftBody *sb, const int *listed,
+                                  int first, int last)
 {
-  /* A copy the range's float stores cannot alias: its fields stay in registers. */
-  const SBPassShared shl = *static_cast<const SBPassShared *>(data);
-  const SBPassShared *sh = &shl;
-  SoftBody *sb = sh->ob->soft;
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
-  for (int s = begin; s < end; s++) {
-    if (sh->spring_ext) {
+  for (int j = first; j < last; j++) {
+    const int s = lists ? listed[j] : j;
+    if (ext) {
       sb_spring_external_force(sh, s);
     }
     if (sh->terms) {
@@ -905,32 +937,47 @@ static void sb_spring_forces_range(void *data, int begin, int end)
   }
 }
 
-static int sb_spring_high_point(const BodySpring *bs)
+static void sb_spring_forces_run(const SBPassShared *data, const int *listed, int first, int last)
 {
-  return std::max(bs->v1, bs->v2);
+  const SBPassShared shl = *data;
+  SoftBody *sb = shl.ob->soft;
+  if (shl.spring_ext) {
+    if (listed) {
+      sb_spring_forces_loop<true, true>(&shl, sb, listed, first, last);
+    }
+    else {
+      sb_spring_forces_loop<true, false>(&shl, sb, nullptr, first, last);
+    }
+  }
+  else if (listed) {
+    sb_spring_forces_loop<false, true>(&shl, sb, listed, first, last);
+  }
+  else {
+    sb_spring_forces_loop<false, false>(&shl, sb, nullptr, first, last);
+  }
 }
 
-/* The first spring whose higher point is not below point; the springs in that order. */
-static int sb_springs_from_point(const SoftBody *sb, int point)
+static void sb_spring_forces_range(void *data, int begin, int end)
 {
-  const BodySpring *first = sb->bspring;
-  const BodySpring *found = std::lower_bound(
-      first, first + sb->totspring, point,
-      [](const BodySpring &bs, int p) { return sb_spring_high_point(&bs) < p; });
-  return int(found - first);
+  sb_spring_forces_run(static_cast<const SBPassShared *>(data), nullptr, begin, end);
 }
 
-/* The springs [first, last) of the point ranges [begin, end), for springs in the order of their
- * higher point. */
+/* The springs the span's ranges take: range_springs, or in the span body (which keeps them in
+ * that order) themselves (null). */
+static const int *sb_span_listed(const SoftBody *sb)
+{
+  return sb->scratch->span_vertex_of ? nullptr : sb->scratch->range_springs;
+}
+
+/* The springs of point ranges [begin, end) (range_springs[first .. last)). */
 static void sb_springs_of_point_ranges(const SoftBody *sb, int begin, int end, int *first,
                                        int *last)
 {
-  const int grain = sb_point_grain(sb->totpoint);
-  *first = sb_springs_from_point(sb, begin * grain);
-  *last = end * grain >= sb->totpoint ? sb->totspring : sb_springs_from_point(sb, end * grain);
+  *first = sb->scratch->range_spring_start[begin];
+  *last = sb->scratch->range_spring_start[end];
 }
 
-/* Point range r's springs, for springs in the order of their higher point. */
+/* Point range r's springs, for a body whose ranges have their springs listed. */
 static void sb_spring_forces_of_points_range(void *data, int begin, int end)
 {
   const SBPassShared *sh = static_cast<const SBPassShared *>(data);
@@ -942,7 +989,7 @@ static void sb_spring_forces_of_points_range(void *data, int begin, int end)
     if (sh->on_workers) {
       sb_prefetch_spring_range(sh, first, last, begin * grain, begin);
     }
-    sb_spring_forces_range(data, first, last);
+    sb_spring_forces_run(sh, sb_span_listed(sb), first, last);
   }
 }
 
@@ -960,8 +1007,8 @@ static void sb_forces_phase(void *data, int phase, int begin, int end)
 
 /* Runs a pass over n elements on the task pool; every element writes only its own record. The
  * springs are cut into as many ranges as the points, so that the worker of a range of points
- * mostly works out the springs of the same points: when the springs come in the order of their
- * higher point, range r is the springs whose higher point is in point range r. */
+ * mostly works out the springs of the same points: when the ranges have their springs listed,
+ * range r is the springs whose later end is in point range r. */
 static void sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
 {
   SoftBody *sb = sh->ob->soft;
@@ -1012,22 +1059,27 @@ static float (*sb_spring_terms_store(SoftBody *sb))[3]
 /* The springs' factors for a span: the settings, rest lengths and weights do not change in one. */
 struct SBFactorsFill {
   SoftBody *sb;
+  /* The body's own points and springs, which the factors read; with order set, the loop first
+   * copies each range's points and springs into the span's body, taking position p's point
+   * order[p], whose position rank gives. */
+  const BodyPoint *points;
+  const BodySpring *springs;
+  const int *order, *rank;
+  bool springs_copied; /* the span body's springs are copies already, but for their length */
   float stiffness[2];
   const SBTargets *targets;    /* set: each point range also moves its points' targets */
   const SBCoordinates *shape; /* set: first, as sb_update_positions for shape_count points */
   int shape_count;
 };
 
-static void sb_spring_factors_range(void *data, int first, int last)
+/* The factors of the body's own spring s, kept for the span's spring at. */
+static void sb_spring_factors_one(const SBFactorsFill *in, int s, int at)
 {
-  const SBFactorsFill *in = static_cast<const SBFactorsFill *>(data);
   SoftBody *sb = in->sb;
-  for (int s = first; s < last; s++) {
-    const BodySpring *bs = sb->bspring + s;
-    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
-    for (int k = 0; k < 2; k++) {
-      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, in->stiffness[k]);
-    }
+  const BodySpring *bs = in->springs + s;
+  const BodyPoint *bp = in->points + bs->v1, *op = in->points + bs->v2;
+  for (int k = 0; k < 2; k++) {
+    sb->scratch->spring_factors[at][k] = sb_spring_factor(sb, bs, bp, op, in->stiffness[k]);
   }
 }
 
@@ -1038,18 +1090,25 @@ static int sb_term_block(int first, int range)
   return (first + kTermsPerBlock - 1) / kTermsPerBlock * kTermsPerBlock + kTermsPerBlock * range;
 }
 
-/* The slots of point range r's springs [first, last): those reaching below the range first. */
+/* The slots of point range r's springs, [first .. last) of sb_span_listed: those reaching below
+ * the range first. */
 static void sb_term_slots_fill(SoftBody *sb, int r, int first, int last)
 {
   const int low = r * sb_point_grain(sb->totpoint);
+  const int *listed = sb_span_listed(sb);
   int *slots = sb->scratch->spring_term_slots;
-  int next = sb_term_block(first, r);
+  const int block = sb_term_block(first, r);
+  int next = block;
   for (int pass = 0; pass < 2; pass++) {
-    for (int s = first; s < last; s++) {
-      const BodySpring *bs = sb->bspring + s;
+    for (int j = first; j < last; j++) {
+      const int spring = sb_point_at(listed, j);
+      const BodySpring *bs = sb->bspring + spring;
       if ((std::min(bs->v1, bs->v2) < low) == (pass == 0)) {
-        slots[s] = next++;
+        slots[spring] = next++;
       }
+    }
+    if (pass == 0) {
+      sb->scratch->range_terms_below[r] = next - block;
     }
   }
 }
@@ -1059,15 +1118,40 @@ static void sb_spring_factors_of_points_range(void *data, int begin, int end)
   const SBFactorsFill *in = static_cast<const SBFactorsFill *>(data);
   SoftBody *sb = in->sb;
   const int grain = sb_point_grain(sb->totpoint);
+  const int *listed = sb->scratch->range_springs;
   for (int r = begin; r < end; r++) {
     const int point = r * grain, point_end = std::min(sb->totpoint, point + grain);
-    if (in->shape && point < in->shape_count) {
-      sb_update_positions_range(const_cast<SBCoordinates *>(in->shape), point,
-                                std::min(point_end, in->shape_count));
-    }
     int first, last;
     sb_springs_of_point_ranges(sb, r, r + 1, &first, &last);
-    sb_spring_factors_range(data, first, last);
+    if (in->order) {
+      const SBScratch *s = sb->scratch;
+      for (int a = point; a < point_end; a++) {
+        sb->bpoint[a] = in->points[in->order[a]];
+        sb->bpoint[a].springs = s->span_point_springs + s->span_point_springs_start[a];
+      }
+      for (int j = first; j < last; j++) {
+        /* Between spans only plasticity changes a spring, and only its length. */
+        if (in->springs_copied) {
+          sb->bspring[j].len = in->springs[listed[j]].len;
+          continue;
+        }
+        BodySpring bs = in->springs[listed[j]];
+        bs.v1 = in->rank[bs.v1];
+        bs.v2 = in->rank[bs.v2];
+        sb->bspring[j] = bs;
+      }
+    }
+    if (in->shape) {
+      for (int a = point; a < point_end; a++) {
+        const int i = sb_point_at(in->order, a);
+        if (i < in->shape_count) {
+          sb_update_position(in->shape, sb->bpoint + a, i);
+        }
+      }
+    }
+    for (int j = first; j < last; j++) {
+      sb_spring_factors_one(in, listed[j], in->order ? j : listed[j]);
+    }
     sb_term_slots_fill(sb, r, first, last);
     if (in->targets) {
       sb_interpolate_targets_range(const_cast<SBTargets *>(in->targets), point, point_end);
@@ -1075,44 +1159,225 @@ static void sb_spring_factors_of_points_range(void *data, int begin, int end)
   }
 }
 
+/* The cost of the ranges taking the points as rank says: the point ranges between the ends of
+ * each spring (what a range reads of the others), and the point records next to each other in
+ * different ranges (lines two workers would write). */
+static long sb_ranges_cost(const SoftBody *sb, const int *rank, int grain)
+{
+  long cost = 0;
+  for (int s = 0; s < sb->totspring; s++) {
+    const BodySpring *bs = sb->bspring + s;
+    cost += std::abs(rank[bs->v1] / grain - rank[bs->v2] / grain);
+  }
+  for (int i = 1; i < sb->totpoint; i++) {
+    cost += rank[i - 1] / grain != rank[i] / grain;
+  }
+  return cost;
+}
+
+/* The order the span's point ranges take the points in, and each range's springs; made once for
+ * the body, again only when may_sort changes. With may_sort the points are sorted along one
+ * axis of their rest shape when that costs less than their own order: the ranges are then slabs
+ * across the body, which the span steps as a body of its own with its points in that order
+ * (sb_spring_factors_fill). */
+static bool sb_ranges_make(SoftBody *sb, bool may_sort)
+{
+  SBScratch *s = sb->scratch;
+  if (s->ranges_made && s->ranges_may_sort == int(may_sort)) {
+    return s->ranges_made > 0;
+  }
+  if (s->ranges_block) {
+    MEM_free_block(s->ranges_block);
+    s->ranges_block = nullptr;
+  }
+  if (s->span_block) {
+    MEM_free_block(s->span_block);
+    s->span_block = nullptr;
+  }
+  s->ranges_order = s->ranges_rank = nullptr;
+  s->span_springs_copied = 0;
+  s->ranges_may_sort = int(may_sort);
+  const int n = sb->totpoint, springs = sb->totspring;
+  const int grain = sb_point_grain(n);
+  const int ranges = (n + grain - 1) / grain;
+  const size_t ints = 4 * size_t(n) + 2 * size_t(ranges) + 1 + size_t(springs);
+  int *block = static_cast<int *>(MEM_alloc_block(ints * sizeof(int), "SBScratch point ranges"));
+  if (!block) {
+    s->ranges_made = -1;
+    return false;
+  }
+  int *order = block, *rank = order + n, *cand = rank + n, *cand_rank = cand + n;
+  int *start = cand_rank + n, *below = start + ranges + 1, *listed = below + ranges;
+  for (int i = 0; i < n; i++) {
+    order[i] = rank[i] = i;
+  }
+  long best = sb_ranges_cost(sb, rank, grain);
+  bool own = true;
+  for (int axis = 0; may_sort && axis < 3; axis++) {
+    auto key = [&](int i) {
+      const float v = s->reference ? s->reference[i][axis] : sb->bpoint[i].pos[axis];
+      return std::isnan(v) ? INFINITY : v;
+    };
+    for (int i = 0; i < n; i++) {
+      cand[i] = i;
+    }
+    std::stable_sort(cand, cand + n, [&](int a, int b) { return key(a) < key(b); });
+    for (int p = 0; p < n; p++) {
+      cand_rank[cand[p]] = p;
+    }
+    const long cost = sb_ranges_cost(sb, cand_rank, grain);
+    if (cost < best) {
+      best = cost;
+      own = false;
+      std::copy(cand, cand + n, order);
+      std::copy(cand_rank, cand_rank + n, rank);
+    }
+  }
+  size_t ends = 0;
+  for (int i = 0; i < n; i++) {
+    ends += size_t(std::max(sb->bpoint[i].spring_count, 0));
+  }
+  int *at = nullptr; /* spring -> its place in the span body */
+  if (!own) {
+    s->span_block = MEM_alloc_block(sizeof(BodyPoint) * size_t(n) +
+                                        sizeof(BodySpring) * size_t(springs) +
+                                        sizeof(int) * (size_t(n) + 1 + ends),
+                                    "SBScratch span body");
+    at = MEM_calloc_array<int>(size_t(std::max(springs, 1)), "SBScratch spring places");
+    /* Without them the points are taken in their own order. */
+    if (!s->span_block || !at) {
+      if (s->span_block) {
+        MEM_free_block(s->span_block);
+        s->span_block = nullptr;
+      }
+      own = true;
+      for (int i = 0; i < n; i++) {
+        order[i] = rank[i] = i;
+      }
+    }
+  }
+  /* The springs by the range of their later end, in spring order within each. */
+  std::fill(start, start + ranges + 1, 0);
+  int reach = 0;
+  for (int j = 0; j < springs; j++) {
+    const BodySpring *bs = sb->bspring + j;
+    const int high = std::max(rank[bs->v1], rank[bs->v2]) / grain;
+    const int low = std::min(rank[bs->v1], rank[bs->v2]) / grain;
+    start[high + 1]++;
+    reach = std::max(reach, high - low);
+  }
+  for (int r = 0; r < ranges; r++) {
+    start[r + 1] += start[r];
+    cand[r] = start[r];
+  }
+  for (int j = 0; j < springs; j++) {
+    const BodySpring *bs = sb->bspring + j;
+    listed[cand[std::max(rank[bs->v1], rank[bs->v2]) / grain]++] = j;
+  }
+  if (!own) {
+    /* The span body's springs lie in the ranges' order, and each point's list of its springs
+     * names them there, in the list's own order (the order its forces are summed in). */
+    BodyPoint *points = static_cast<BodyPoint *>(s->span_block);
+    int *list_start = reinterpret_cast<int *>(reinterpret_cast<BodySpring *>(points + n) + springs);
+    int *lists = list_start + n + 1;
+    for (int j = 0; j < springs; j++) {
+      at[listed[j]] = j;
+    }
+    list_start[0] = 0;
+    for (int p = 0; p < n; p++) {
+      const BodyPoint *bp = sb->bpoint + order[p];
+      const int count = std::max(bp->spring_count, 0);
+      for (int b = 0; b < count; b++) {
+        lists[list_start[p] + b] = at[bp->springs[b]];
+      }
+      list_start[p + 1] = list_start[p] + count;
+    }
+    s->span_point_springs_start = list_start;
+    s->span_point_springs = lists;
+  }
+  if (at) {
+    MEM_free_block(at);
+  }
+  s->ranges_block = block;
+  s->ranges_order = own ? nullptr : order;
+  s->ranges_rank = own ? nullptr : rank;
+  s->range_spring_start = start;
+  s->range_springs = listed;
+  s->range_terms_below = below;
+  s->ranges_reach = reach;
+  s->ranges_made = 1;
+  return true;
+}
+
+/* Whether a span may step the body with its points in another order: not when a force sums over
+ * the points in their order (self collision) or reads the body's faces or its springs' own
+ * collisions and wind, which keep what they found in the body's own records. */
+static bool sb_may_take_points_in_order(const Object *ob)
+{
+  return !(ob->softflag & (OB_SB_SELF | OB_SB_FACECOLL | OB_SB_EDGECOLL)) && ob->soft->aeroedge == 0;
+}
+
 /* On workers the springs of a point range go to the worker of the range, which has the points'
  * weights in its cache, as the spring pass does; a single thread reading every point would take
  * them from all the workers' caches once a span. When it runs on workers (true), the same loop
  * first moves the targets to the frame's shape when there is one, and then the targets as
- * targets says when set; no spring factor reads them. */
-static bool sb_spring_factors_fill(SoftBody *sb, int threads, const SBTargets *targets,
-                                   const SBCoordinates *shape, int shape_count)
+ * targets says when set; no spring factor reads them. With may_sort the ranges may take the
+ * points in another order: then the span steps the body's points and springs in that order,
+ * in the scratch's span body that sb->bpoint and sb->bspring point to until sb_span_body_end. */
+static bool sb_spring_factors_fill(SoftBody *sb, int threads, bool may_sort,
+                                   const SBTargets *targets, const SBCoordinates *shape,
+                                   int shape_count)
 {
   if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
     return false;
   }
-  int by_point = 1, span = 0;
-  for (int s = 0; s < sb->totspring; s++) {
-    const BodySpring *bs = sb->bspring + s;
-    if (s > 0 && sb_spring_high_point(bs) < sb_spring_high_point(bs - 1)) {
-      by_point = 0;
-    }
-    span = std::max(span, std::abs(bs->v1 - bs->v2));
-  }
-  SBFactorsFill in = {sb, {0.0f, 0.0f}, nullptr, nullptr, 0};
+  SBScratch *s = sb->scratch;
+  SBFactorsFill in = {sb,      sb->bpoint, sb->bspring, nullptr, nullptr, false, {0.0f, 0.0f},
+                      nullptr, nullptr,    0};
   sb_spring_stiffness(sb, in.stiffness);
   const int grain = sb_point_grain(sb->totpoint);
-  const bool on_workers = by_point && threads > 1;
+  const bool on_workers = threads > 1 && sb_ranges_make(sb, may_sort);
   if (on_workers) {
+    if (s->ranges_order) {
+      in.order = s->ranges_order;
+      in.rank = s->ranges_rank;
+      in.springs_copied = s->span_springs_copied;
+      s->own_points = sb->bpoint;
+      s->own_springs = sb->bspring;
+      sb->bpoint = static_cast<BodyPoint *>(s->span_block);
+      sb->bspring = reinterpret_cast<BodySpring *>(sb->bpoint + sb->totpoint);
+      s->span_vertex_of = s->ranges_order;
+    }
     in.targets = targets;
     in.shape = shape;
     in.shape_count = shape_count;
     QVI_task_parallel_range((sb->totpoint + grain - 1) / grain, 1, threads,
                             sb_spring_factors_of_points_range, &in);
+    s->span_springs_copied = in.order != nullptr;
   }
   else {
-    sb_spring_factors_range(&in, 0, sb->totspring);
+    for (int j = 0; j < sb->totspring; j++) {
+      sb_spring_factors_one(&in, j, j);
+    }
   }
-  sb->scratch->spring_factors_valid = 1;
-  sb->scratch->springs_by_point = by_point;
-  sb->scratch->spring_term_slots_valid = by_point && threads > 1;
-  sb->scratch->spring_span = span;
+  s->spring_factors_valid = 1;
+  s->springs_by_point = on_workers;
+  s->spring_term_slots_valid = on_workers;
+  s->spring_reach = on_workers ? s->ranges_reach : 0;
   return on_workers;
+}
+
+/* After the span's end loop has copied the span body's points back (sb_end_span_range). */
+static void sb_span_body_end(SoftBody *sb)
+{
+  SBScratch *s = sb->scratch;
+  if (s && s->span_vertex_of) {
+    sb->bpoint = s->own_points;
+    sb->bspring = s->own_springs;
+    s->span_vertex_of = nullptr;
+    s->own_points = nullptr;
+    s->own_springs = nullptr;
+  }
 }
 
 /* How a force pass runs, worked out before it does. */
@@ -1140,6 +1405,7 @@ static SBForcesPlan sb_forces_prepare(Scene *scene, Object *ob, float step, floa
   sh.step = step;
   sh.time = time;
   sh.single = (QKE_globals.debug_value & 0x10) != 0;
+  sh.vertex_of = sb->scratch ? sb->scratch->span_vertex_of : nullptr;
   const unsigned int layer = unsigned(ob->lay);
   sh.deflect = scene ? sb_scene_has_deflectors(scene, layer) : 0;
   sh.spring_collision =
@@ -1178,8 +1444,7 @@ static SBForcesPlan sb_forces_prepare(Scene *scene, Object *ob, float step, floa
   plan.phased = integrating && sh.terms && sh.motion && by_point && !plan.spring_ext &&
                 plan.spring_threads > 1 && plan.spring_threads == plan.point_threads;
   if (plan.phased) {
-    const int grain = sb_point_grain(sb->totpoint);
-    plan.reach = (sb->scratch->spring_span + grain - 1) / grain;
+    plan.reach = sb->scratch->spring_reach;
   }
   sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
   if (sh.deflect) {
@@ -1220,7 +1485,7 @@ static void sb_forces_run(const SBForcesPlan &plan, SBPassShared *sh, const SBTa
   }
   sh->on_workers = plan.point_threads > 1;
   if (plan.phased) {
-    /* A range's points read the terms of springs whose higher point is in it or above, and
+    /* A range's points read the terms of springs whose later end is in it or above, and
      * overwrite the motion that only those springs read. */
     const int below[2] = {0, 0}, above[2] = {0, plan.reach};
     QVI_task_parallel_phases_sided(sb->totpoint, sb_point_grain(sb->totpoint), 2, below, above,
@@ -1398,8 +1663,9 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameSh
      * a step taken back; otherwise the targets move inside the first point pass of the step. */
     const bool stepping = sb_step_control_running(&ctl, steps);
     const SBTargets starting = {ob, stepping ? sb_span_fraction(&ctl) : 0.0f, motion};
-    const bool filled_on_workers = sb_spring_factors_fill(
-        sb, threads, stepping ? &starting : nullptr, shape ? &shape_io : nullptr, shape_count);
+    const bool filled_on_workers =
+        sb_spring_factors_fill(sb, threads, sb_may_take_points_in_order(ob), stepping ? &starting : nullptr,
+                               shape ? &shape_io : nullptr, shape_count);
     shape_in_done = shape_in_done || filled_on_workers;
     if (!shape_in_done) {
       sb_update_positions(ob, sb, shape->coords, shape->count, threads);
@@ -1440,6 +1706,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameSh
     SBSpanEnd end = {{ob, 1.0f, nullptr}, shape ? &shape_io : nullptr, shape_count};
     QVI_task_parallel_range(sb->totpoint, sb_point_grain(sb->totpoint), threads,
                             sb_end_span_range, &end);
+    sb_span_body_end(sb);
     shape_out_done = true;
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);

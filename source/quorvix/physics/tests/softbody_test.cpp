@@ -402,14 +402,15 @@ TEST(SoftBodySolver, ThreadRangesAreCutFromTheTop)
 
 namespace {
 
-/* A 4 x 4 grid body at rest in the scene, with its springs at rest length. */
+/* A grid body of n x n (or n x ny) points at rest in the scene, with its springs at rest
+ * length. */
 struct TestGridBody {
   TestScene scene;
   TestMesh mesh;
   TestSoftObject so;
   std::vector<float> coords;
-  explicit TestGridBody(short softflag, int n = 4)
-      : mesh(n, n, 1.0f), so(OB_MESH, &mesh.me, softflag, &scene.scene)
+  explicit TestGridBody(short softflag, int n = 4, int ny = 0)
+      : mesh(n, ny > 0 ? ny : n, 1.0f), so(OB_MESH, &mesh.me, softflag, &scene.scene)
   {
     scene.add(so.o);
     coords = mesh.coords();
@@ -849,25 +850,30 @@ TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
    * the spring, point, self-collision and integration passes all split across the workers;
    * without, the workers integrate each range as soon as its forces are in. Edges in the order
    * of their higher vertex (as a lattice makes its springs) give each worker the springs of its
-   * own points. */
+   * own points. The workers take a strip of 160 x 10 points across it, column by column, in a
+   * body of their own with its points in that order. */
   struct Row {
     const char *name;
     int flags;
     bool edges_by_point;
     bool pinned; /* every fifth point on its goal from the second frame */
+    bool strip;
   };
   const Row rows[] = {
-      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false, false},
-      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, false},
-      {"springs in point order", OB_SB_EDGES | OB_SB_GOAL, true, false},
-      {"springs in point order, pinned points", OB_SB_EDGES | OB_SB_GOAL, true, true},
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false, false, false},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, false, false},
+      {"springs in point order", OB_SB_EDGES | OB_SB_GOAL, true, false, false},
+      {"springs in point order, pinned points", OB_SB_EDGES | OB_SB_GOAL, true, true, false},
+      {"a strip", OB_SB_EDGES | OB_SB_GOAL, false, false, true},
+      {"a strip, pinned points", OB_SB_EDGES | OB_SB_GOAL, true, true, true},
+      {"a strip with self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false, false, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<std::vector<float>> runs;
     for (int threads : {1, 4, 15}) {
       SCOPED_TRACE(threads);
-      TestGridBody body(row.flags, 40);
+      TestGridBody body(row.flags, row.strip ? 160 : 40, row.strip ? 10 : 0);
       if (row.edges_by_point) {
         std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
                          [](const MEdge &a, const MEdge &b) {
@@ -901,6 +907,12 @@ TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
                                  reinterpret_cast<float(*)[3]>(co.data()), n);
       }
       ASSERT_NE(co, body.coords);
+      if (threads > 1) {
+        /* What the row is for: the strip is taken in another order unless a force sums over
+         * the points in theirs. */
+        EXPECT_EQ(body.so.sb()->scratch->ranges_order != nullptr,
+                  row.strip && !(row.flags & OB_SB_SELF));
+      }
       runs.push_back(co);
     }
     for (size_t k = 1; k < runs.size(); k++) {
@@ -956,14 +968,18 @@ TEST(SoftBodySolver, AStepGivesTheBitsOfItsPassesRunOneAfterAnother)
     int flags;
     bool pinned;
     float rklimit, ball;
-    float drop; /* above a collider at 0; 0: none */
+    float drop;  /* above a collider at 0; 0: none */
+    bool strip;  /* 160 x 10 points, which the workers take column by column */
   };
   const Row rows[] = {
-      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, 0.1f, 0.0f, 0.0f},
-      {"pinned points under moving goals", OB_SB_EDGES | OB_SB_GOAL, true, 0.1f, 0.0f, 0.0f},
-      {"steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f, 0.0f},
-      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, true, 0.1f, 0.8f, 0.0f},
-      {"falling onto a collider", OB_SB_EDGES, false, 0.1f, 0.0f, 0.21f},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, 0.1f, 0.0f, 0.0f, false},
+      {"pinned points under moving goals", OB_SB_EDGES | OB_SB_GOAL, true, 0.1f, 0.0f, 0.0f,
+       false},
+      {"steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f, 0.0f, false},
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, true, 0.1f, 0.8f, 0.0f, false},
+      {"falling onto a collider", OB_SB_EDGES, false, 0.1f, 0.0f, 0.21f, false},
+      {"a strip, steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f, 0.0f, true},
+      {"a strip falling onto a collider", OB_SB_EDGES, false, 0.1f, 0.0f, 0.21f, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -975,7 +991,7 @@ TEST(SoftBodySolver, AStepGivesTheBitsOfItsPassesRunOneAfterAnother)
       PartDeflect deflecting = {};
       deflecting.deflect = 1;
       deflector.ob.pd = &deflecting;
-      TestGridBody body(row.flags, 40);
+      TestGridBody body(row.flags, row.strip ? 160 : 40, row.strip ? 10 : 0);
       if (row.drop > 0.0f) {
         /* Springs in the order of their higher point, as the workers split them best. */
         std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
