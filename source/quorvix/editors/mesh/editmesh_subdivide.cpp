@@ -903,8 +903,8 @@ void cut_edges(SubdivideRun &run)
     if (edge_is_cut(run, eed)) {
       EditMeshVert **array = run.cut_store + run.cut_used * run.s;
       run.cut_used++;
-      /* From the end first in the vertex list, not the lower address (v1): the new vertices and
-       * pieces then come in the same order in every run. A knife's fraction is measured from v1. */
+      /* From the end first in the vertex list, not from v1 (the vertex made first): the new
+       * vertices and pieces then follow the list's order. A knife's fraction is measured from v1. */
       const bool percent = (run.options & EDIT_OPT_PERCENT) && run.n == 1;
       const bool from_v2 = !percent && eed->v2->tmp.l < eed->v1->tmp.l;
       EditMeshVert *a = from_v2 ? eed->v2 : eed->v1, *b = from_v2 ? eed->v1 : eed->v2;

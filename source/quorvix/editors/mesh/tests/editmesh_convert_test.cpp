@@ -437,7 +437,7 @@ TEST_F(EditMeshConvert, LoadMatchesCreatingEachElementThroughTheHash)
     EM_editmesh_from_mesh(scene, ob);
     EditMesh *em = me->edit_mesh;
     ASSERT_NE(em, nullptr);
-    /* the ends in the order first given (dir undoes the address order) */
+    /* the ends in the order first given (dir undoes the order the vertices were made in) */
     const auto ends = [](const EditMeshEdge *eed) {
       if (!eed) {
         return std::array<int, 2>{-1, -1};
