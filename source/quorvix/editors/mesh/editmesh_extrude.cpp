@@ -107,6 +107,18 @@ void release_made_since(EditMesh *em, const ElementEnds &ends)
   }
 }
 
+/* An extrusion refused part way: what it made taken back, no vertex left pointing at a copy, no
+ * normal. */
+char extrude_refused(EditMesh *em, const ElementEnds &ends, float nor[3])
+{
+  release_made_since(em, ends);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->tmp.v = nullptr;
+  }
+  QVI_v3_zero(nor);
+  return EM_EXTRUDE_OUT_OF_MEMORY;
+}
+
 /* The copy of eve made by this call, made now when it has none yet. */
 EditMeshVert *vert_copy_ensure(EditMesh *em, EditMeshVert *eve)
 {
@@ -413,12 +425,7 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
     }
   }
   if (!made) {
-    release_made_since(em, ends);
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      eve->tmp.v = nullptr;
-    }
-    QVI_v3_zero(nor);
-    return EM_EXTRUDE_OUT_OF_MEMORY;
+    return extrude_refused(em, ends, nor);
   }
 
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
@@ -581,12 +588,7 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
     normal_accumulate(nor, efa->n);
   }
   if (!made) {
-    release_made_since(em, ends);
-    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      eve->tmp.v = nullptr;
-    }
-    QVI_v3_zero(nor);
-    return EM_EXTRUDE_OUT_OF_MEMORY;
+    return extrude_refused(em, ends, nor);
   }
   if (em->act_face && (em->act_face->select & EM_SELECT) && em->act_face->tmp.f) {
     em->act_face = em->act_face->tmp.f;
@@ -735,12 +737,7 @@ char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
     }
   }
   if (!made) {
-    release_made_since(em, ends);
-    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      eve->tmp.v = nullptr;
-    }
-    QVI_v3_zero(nor);
-    return EM_EXTRUDE_OUT_OF_MEMORY;
+    return extrude_refused(em, ends, nor);
   }
   const char result = normal_finish(nor);
   EM_flag_clear_all(em, EM_SELECT);
