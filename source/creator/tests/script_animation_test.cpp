@@ -104,4 +104,28 @@ TEST_F(ScriptAnimation, ScriptKindsGetBuiltInSetsAndMarkersOnePerFrame)
   EXPECT_EQ(r.status, 0);
 }
 
+/* The action constraint plays its action on a work object; reading a curve's path makes the
+ * settings that are made when first read (force field and collision, a game soft body) on it,
+ * and they go with it. */
+TEST_F(ScriptAnimation, ActionConstraintLeavesNothingOfItsWorkObject)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "cube = qpy.data.objects['Cube']\n"
+      "act = qpy.data.actions.new('Act')\n"
+      "for path, value in (('location', 2.0), ('field.strength', 3.0),\n"
+      "                    ('collision.damping', 0.5), ('game.physics_type', 4.0)):\n"
+      "    act.fcurves.new(path, 0, '').keyframe_points.add(1, value)\n"
+      "con = cube.constraints.new('ACTION')\n"
+      "con.target = qpy.data.objects['Lamp']\n"
+      "con.action = act\n"
+      "scene.set_frame(1)\n"
+      "say(round(cube.matrix[3][0], 3), cube.field is not None)\n",
+      &r);
+  EXPECT_EQ(out, "2.0 True\n") << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
 } // namespace
