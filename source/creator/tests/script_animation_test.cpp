@@ -128,4 +128,31 @@ TEST_F(ScriptAnimation, ActionConstraintLeavesNothingOfItsWorkObject)
   EXPECT_EQ(r.status, 0);
 }
 
+/* Frame duplis evaluate the object at other frames, and its parent with it, and then put both
+ * records back as they were: a game soft body a driver made on the way stays the object's. */
+TEST_F(ScriptAnimation, DupliFramesKeepSettingsTheirDriversMade)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "cube, lamp = qpy.data.objects['Cube'], qpy.data.objects['Lamp']\n"
+      "cube.parent = lamp\n"
+      "for ob in (cube, lamp):\n"
+      "    d = ob.game.driver_add('physics_type')\n"
+      "    d.driver.type = 'SUM'\n"
+      "    d.modifiers.remove(0)\n"
+      "    d.keyframe_points.add(-10, 4.0)\n"
+      "    d.keyframe_points.add(10, 4.0)\n"
+      "cube.dupli_type = 'FRAMES'\n"
+      "cube.dupli_frames_start = 1\n"
+      "cube.dupli_frames_end = 3\n"
+      "cube.create_dupli_list(scene)\n"
+      "say(len(cube.dupli_list))\n"
+      "cube.free_dupli_list()\n",
+      &r);
+  EXPECT_EQ(out, "3\n") << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
 } // namespace
