@@ -104,4 +104,55 @@ TEST_F(ScriptAnimation, ScriptKindsGetBuiltInSetsAndMarkersOnePerFrame)
   EXPECT_EQ(r.status, 0);
 }
 
+/* The action constraint plays its action on a work object; reading a curve's path makes the
+ * settings that are made when first read (force field and collision, a game soft body) on it,
+ * and they go with it. */
+TEST_F(ScriptAnimation, ActionConstraintLeavesNothingOfItsWorkObject)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "cube = qpy.data.objects['Cube']\n"
+      "act = qpy.data.actions.new('Act')\n"
+      "for path, value in (('location', 2.0), ('field.strength', 3.0),\n"
+      "                    ('collision.damping', 0.5), ('game.physics_type', 4.0)):\n"
+      "    act.fcurves.new(path, 0, '').keyframe_points.add(1, value)\n"
+      "con = cube.constraints.new('ACTION')\n"
+      "con.target = qpy.data.objects['Lamp']\n"
+      "con.action = act\n"
+      "scene.set_frame(1)\n"
+      "say(round(cube.matrix[3][0], 3), cube.field is not None)\n",
+      &r);
+  EXPECT_EQ(out, "2.0 True\n") << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
+/* Frame duplis evaluate the object at other frames, and its parent with it, and then put both
+ * records back as they were: a game soft body a driver made on the way stays the object's. */
+TEST_F(ScriptAnimation, DupliFramesKeepSettingsTheirDriversMade)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "cube, lamp = qpy.data.objects['Cube'], qpy.data.objects['Lamp']\n"
+      "cube.parent = lamp\n"
+      "for ob in (cube, lamp):\n"
+      "    d = ob.game.driver_add('physics_type')\n"
+      "    d.driver.type = 'SUM'\n"
+      "    d.modifiers.remove(0)\n"
+      "    d.keyframe_points.add(-10, 4.0)\n"
+      "    d.keyframe_points.add(10, 4.0)\n"
+      "cube.dupli_type = 'FRAMES'\n"
+      "cube.dupli_frames_start = 1\n"
+      "cube.dupli_frames_end = 3\n"
+      "cube.create_dupli_list(scene)\n"
+      "say(len(cube.dupli_list))\n"
+      "cube.free_dupli_list()\n",
+      &r);
+  EXPECT_EQ(out, "3\n") << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "QKE_action.h"
 #include "QKE_armature.h"
+#include "QKE_effect.h"
 
 #include "QKE_object.h"
 #include "QKE_object_transform.h"
@@ -469,6 +470,17 @@ static float action_channel_value(const bActionConstraint *data, const float mat
   return mat[3][std::clamp(data->type - 20, 0, 2)];
 }
 
+/* Reading a curve's path makes the settings that are made when first read (force field and
+ * collision, a game soft body) on the work object; they go with it. */
+static void action_workob_free(Object *workob)
+{
+  QKE_partdeflect_free(workob->pd);
+  if (workob->bsoft) {
+    MEM_free_block(workob->bsoft);
+  }
+  MEM_free_block(workob);
+}
+
 static void action_target_matrix(bConstraint *con, bConstraintOb *cob, bConstraintTarget *ct,
                                  float /*time*/)
 {
@@ -515,7 +527,7 @@ static void action_target_matrix(bConstraint *con, bConstraintOb *cob, bConstrai
   else {
     std::printf("Error: unknown owner type for Action Constraint\n");
   }
-  MEM_free_block(workob);
+  action_workob_free(workob);
 }
 
 static void action_solve(bConstraint * /*con*/, bConstraintOb *cob, ListBase *targets)

@@ -12,6 +12,7 @@
 #include "QKE_id.h"
 #include "QKE_lattice.h"
 #include "QKE_main.h"
+#include "QKE_object.h"
 #include "QKE_mesh.h"
 #include "QKE_text_layout.h"
 #include "QKE_modifier_stack.h"
@@ -163,7 +164,7 @@ void frames_duplilist(ListBase *list, Scene *scene, Object *ob, int level)
       QVI_m4_copy(dob->omat, saved.obmat);
     }
   }
-  *ob = saved;
+  QKE_object_record_restore(ob, &saved);
   scene->r.cfra = cfra;
   QKE_object_set_curve_speed_switch(1);
 }

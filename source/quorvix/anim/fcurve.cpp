@@ -953,13 +953,18 @@ static float fcurve_samples_value_at(const FCurve *fcu, float t)
   const FPoint *fpts = fcu->fpt;
   const FPoint *first = &fpts[0];
   const FPoint *last = &fpts[fcu->totvert - 1];
-  if (t <= first->vec[0]) {
+  /* Written so that a time that is no number reads the first sample too. */
+  if (!(t > first->vec[0])) {
     return first->vec[1];
   }
   if (t >= last->vec[0]) {
     return last->vec[1];
   }
   const float offset = t - first->vec[0];
+  /* Samples a script moved further apart than a frame each put t past the array's end. */
+  if (offset >= float(fcu->totvert - 1)) {
+    return last->vec[1];
+  }
   const int i = int(offset);
   const float f = offset - float(i);
   if (f == 0.0f) {

@@ -302,15 +302,14 @@ int QKE_ik_tree_build_taskspace(Object * /*ob*/, bPoseChannel *tip, bConstraint 
     root = pchan;
     count++;
     const bool in_other_chain = (pchan->flag & POSE_CHAIN) && !(pchan->flag & POSE_TREE);
-    if (count == chain_length) {
-      /* A chain ending inside another chain reaches on to that chain's root. */
-      if (in_other_chain) {
-        chain_length++;
-        continue;
-      }
-      break;
+    /* A chain ending inside another chain reaches on to that chain's root, but no further
+     * than the cap: the chain is recorded in arrays of that size. */
+    if (count == chain_length && in_other_chain && count < IK_TASKSPACE_MAX_CHAIN) {
+      chain_length++;
+      continue;
     }
-    if (count == IK_TASKSPACE_MAX_CHAIN || (pchan->flag & POSE_TREE)) {
+    if (count == chain_length || count == IK_TASKSPACE_MAX_CHAIN ||
+        (pchan->flag & POSE_TREE)) {
       break;
     }
   }

@@ -42,6 +42,10 @@ Object *QKE_object_add_of_type_in_row(Scene *scene, int type, Base **last);
 /* Zeroes the whole record in place, then size (1, 1, 1) and XYZ Euler rotation; for work
  * objects that never enter a main database. Null: nothing. */
 void QKE_object_reset_work_record(Object *ob);
+/* Puts back a record saved before the object was evaluated at another time. Settings that are
+ * made when first read (force field and collision, a game soft body), made meanwhile by a
+ * driver's or curve's path, stay the object's: the saved record has none of them. */
+void QKE_object_record_restore(Object *ob, const Object *saved);
 
 /* Copying. */
 

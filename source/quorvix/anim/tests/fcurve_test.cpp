@@ -8,6 +8,8 @@
 #include "QKE_geometry.h"
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 
 struct FCurveTest : AnimFixture {};
@@ -301,6 +303,29 @@ TEST_F(FCurveTest, SamplesInterpolateBetweenWholeFrames)
   EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 2.0f), 4.0f);
   EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, -5.0f), 0.0f);
   EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 15.0f), 1024.0f);
+  QKE_fcurve_destroy(fcu);
+}
+
+/* The sample index comes from the time: a time that is no number (a stepped modifier of infinite
+ * step gives one) or samples a script moved further apart than one frame each must not read past
+ * the array. */
+TEST_F(FCurveTest, SampleReadStaysInsideTheSamples)
+{
+  FCurve *fcu = make_sampled_fcurve(0.0f, {1, 2, 3});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, nan), 1.0f) << "no number reads the first sample";
+
+  fcu->fpt[2].vec[0] = 1e9f; /* moved through the sample's point */
+  const float times[] = {1.5f, 2.0f, 1e6f, 1e9f - 1000.0f};
+  const float expected[] = {2.5f, 3.0f, 3.0f, 3.0f};
+  for (size_t i = 0; i < std::size(times); i++) {
+    EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, times[i]), expected[i]) << "time " << times[i];
+  }
+
+  FModifier *step = QKE_fmodifier_append(&fcu->modifiers, FMODIFIER_TYPE_STEPPED);
+  ASSERT_NE(step, nullptr);
+  static_cast<FMod_Stepped *>(step->data)->step_size = std::numeric_limits<float>::infinity();
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 1.5f), 1.0f);
   QKE_fcurve_destroy(fcu);
 }
 

@@ -181,6 +181,28 @@ TEST_F(IKFixture, ChainsStopAtTheirLengthCap)
   }
 }
 
+/* The chain of B399 (length 255) ends on B145, inside the chain of B200 (length 200, built
+ * first): raising its length to reach that chain's root B1 would take it past its cap, so it
+ * stops at the cap on a channel of another chain and builds nothing. */
+TEST_F(IKFixture, TaskspaceChainRaisedIntoAnotherStopsAtTheCap)
+{
+  add_chain(nullptr, "B", 400);
+  rebuild();
+  add_ik("B200", 200);
+  add_ik("B399", 255);
+  build_trees(false);
+  bPoseChannel *root = channel("B1");
+  ASSERT_EQ(QVI_list_count(&root->iktree), 1);
+  const PoseTree *tree = static_cast<const PoseTree *>(root->iktree.first);
+  EXPECT_EQ(tree->channel_count, 200);
+  EXPECT_EQ(tree_tips(tree), (Ints{199}));
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(ob.pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    EXPECT_TRUE(pchan == root || !pchan->iktree.first) << pchan->name;
+  }
+  QKE_ik_trees_free(&root->iktree);
+}
+
 TEST_F(IKFixture, WhichConstraintsStartChains)
 {
   Bone *tip = add_chain(nullptr, "B", 2);

@@ -308,6 +308,22 @@ void QKE_object_reset_work_record(Object *ob)
   ob->rotmode = ROT_MODE_EUL;
 }
 
+void QKE_object_record_restore(Object *ob, const Object *saved)
+{
+  if (!ob || !saved || ob == saved) {
+    return;
+  }
+  PartDeflect *pd = ob->pd;
+  BulletSoftBody *bsoft = ob->bsoft;
+  std::memcpy(static_cast<void *>(ob), saved, sizeof(Object));
+  if (!ob->pd) {
+    ob->pd = pd;
+  }
+  if (!ob->bsoft) {
+    ob->bsoft = bsoft;
+  }
+}
+
 /* Copying. */
 
 static void qke_list_clear(ListBase *list)

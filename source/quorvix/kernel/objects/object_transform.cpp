@@ -579,7 +579,7 @@ void QKE_object_evaluate_transform_at_time(Scene *scene, Object *ob, float time)
         QKE_object_evaluate_transform_at_time(scene, par, ctime);
       }
       qke_solve_parenting(scene, ob, par, slowmat, 0);
-      std::memcpy(par, &saved, sizeof(Object));
+      QKE_object_record_restore(par, &saved);
     } else {
       qke_solve_parenting(scene, ob, par, slowmat, 0);
     }
