@@ -155,4 +155,28 @@ TEST_F(ScriptAnimation, DupliFramesKeepSettingsTheirDriversMade)
   EXPECT_EQ(r.status, 0);
 }
 
+/* A force field is evaluated at the frame and the one before for the particles it moves, and its
+ * record put back: a game soft body a driver made on the way stays the field's object's. */
+TEST_F(ScriptAnimation, AFieldEvaluatedAtOtherFramesKeepsSettingsItsDriversMade)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "cube, lamp = qpy.data.objects['Cube'], qpy.data.objects['Lamp']\n"
+      "lamp.field.type = 'FORCE'\n"
+      "d = lamp.game.driver_add('physics_type')\n"
+      "d.driver.type = 'SUM'\n"
+      "d.modifiers.remove(0)\n"
+      "d.keyframe_points.add(-10, 4.0)\n"
+      "d.keyframe_points.add(10, 4.0)\n"
+      "cube.modifiers.new('Particles', 'PARTICLE_SYSTEM')\n"
+      "for frame in (1, 2, 3):\n"
+      "    scene.set_frame(frame)\n"
+      "say(len(cube.particle_systems))\n",
+      &r);
+  EXPECT_EQ(out, "1\n") << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "QKE_collision.h"
 #include "QKE_curve.h"
 #include "QKE_curve_path.h"
+#include "QKE_object.h"
 #include "QKE_object_transform.h"
 #include "QKE_particle_birth.h"
 #include "QKE_particle_dynamics.h"
@@ -40,7 +41,7 @@ static float effector_weight_of(const EffectorWeights *weights, int type)
 }
 
 /* The object's world matrix at time, with the record restored afterwards so the scene is left
- * as it was. */
+ * as it was, but for settings made on first read meanwhile, which stay the object's. */
 static void effector_object_matrix_at(Scene *scene, Object *ob, float time, float r_mat[4][4])
 {
   Object *saved = static_cast<Object *>(MEM_alloc_block(sizeof(Object), "effector object"));
@@ -51,7 +52,7 @@ static void effector_object_matrix_at(Scene *scene, Object *ob, float time, floa
   memcpy(static_cast<void *>(saved), ob, sizeof(Object));
   QKE_object_evaluate_transform_at_time(scene, ob, time);
   memcpy(r_mat, ob->obmat, sizeof(float[4][4]));
-  memcpy(static_cast<void *>(ob), saved, sizeof(Object));
+  QKE_object_record_restore(ob, saved);
   MEM_free_block(saved);
 }
 
