@@ -25,6 +25,7 @@
 #include "scene_types.h"
 #include "space_editors_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +69,15 @@ static PointerRNA rna_ActionGroup_channels_get(CollectionIterator *iter)
 
 /* Methods. */
 
+/* A key's frame as an int, held to the ints' range: a cast from beyond it is undefined. */
+static int rna_frame_to_int(float frame)
+{
+  if (std::isnan(frame)) {
+    return 0;
+  }
+  return static_cast<int>(std::clamp(double(std::trunc(frame)), double(INT_MIN), double(INT_MAX)));
+}
+
 static void rna_Action_get_frame_range(bAction *act, int frame_range[2])
 {
   float start = 0.0f, end = 1.0f;
@@ -75,8 +85,8 @@ static void rna_Action_get_frame_range(bAction *act, int frame_range[2])
   if (end <= start) {
     end = start + 1.0f;
   }
-  frame_range[0] = static_cast<int>(std::trunc(start));
-  frame_range[1] = static_cast<int>(std::trunc(end));
+  frame_range[0] = rna_frame_to_int(start);
+  frame_range[1] = rna_frame_to_int(end);
 }
 
 static FCurve *rna_action_fcurve_find(bAction *act, const char *path, int index)

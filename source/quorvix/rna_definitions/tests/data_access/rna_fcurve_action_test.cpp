@@ -4,6 +4,7 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
+#include <climits>
 
 #include "QKE_action.h"
 #include "QKE_animsys.h"
@@ -357,10 +358,17 @@ TEST_F(RNAFCurveTest, ActionFrameRangeTruncatesAndIsUnitWithoutKeys)
   frame_range(r);
   EXPECT_EQ(r[0], 0);
   EXPECT_EQ(r[1], 1);
-  add_key(new_curve("location", 0), 10.6f, 1.0f);
+  FCurve *fcu = new_curve("location", 0);
+  add_key(fcu, 10.6f, 1.0f);
   frame_range(r);
   EXPECT_EQ(r[0], 10);
   EXPECT_EQ(r[1], 11);
+  /* Keys beyond the frames an int holds give its ends, not what a cast out of range makes. */
+  add_key(fcu, -1e30f, 1.0f);
+  add_key(fcu, 1e30f, 1.0f);
+  frame_range(r);
+  EXPECT_EQ(r[0], INT_MIN);
+  EXPECT_EQ(r[1], INT_MAX);
 }
 
 TEST_F(RNAFCurveTest, NewCurvesAreFlaggedAndDuplicatesRefused)
