@@ -394,7 +394,9 @@ static int check_and_decode_jpeg(AviMovieHandle *movie, int width, const unsigne
   size_t consumed = 0;
   bool ok = avi_decode_jpeg(movie, in, insize, target, stride, expected, &rows, &consumed);
   jpegs = ok ? 1 : 0;
-  if (ok && rows < expected) {
+  /* Other writers code the frame at its own size, unpadded: a JPEG covering the frame's rows is
+   * the whole frame, not a first field. */
+  if (ok && rows < height) {
     int second = 0;
     ok = consumed < insize && avi_decode_jpeg(movie, in + consumed, insize - consumed,
                                               target + size_t(rows) * stride, stride,

@@ -316,6 +316,36 @@ TEST(AviFormats, InterlacedMjpegReadsBackWithTheFirstFieldOnEvenRows)
   MEM_free_block(want);
 }
 
+/* Other programs write MJPEG frames at the movie's own size, not padded to multiples of 16:
+ * such a frame is whole, not the first of two fields. */
+TEST(AviRead, UnpaddedMjpegFramesOfOtherWriters)
+{
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ffmpeg is not available";
+  }
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {8, 8}, {17, 9}, {40, 30}};
+  ScratchDir dir;
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::string path = dir.file("other.avi"), raw = dir.file("other.rgb");
+    const std::string source = "testsrc=size=" + std::to_string(size.width) + "x" +
+                               std::to_string(size.height) + ":rate=25";
+    const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i " + source +
+                            " -frames:v 2 -c:v mjpeg -q:v 2 '" + path +
+                            "' && ffmpeg -loglevel error -y -i '" + path +
+                            "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const size_t n = size_t(size.width) * size_t(size.height) * 3;
+    const Bytes want = read_file(raw);
+    ASSERT_EQ(want.size(), n);
+    const std::vector<unsigned char> back = read_frame(path, AVI_FORMAT_RGB24, 0, n);
+    ASSERT_EQ(back.size(), n);
+    EXPECT_LE(frame_difference(back, want.data(), n, true), 6);
+  }
+}
+
 TEST(AviRead, EmptyEntriesAbsoluteOffsetsAndUnsupportedHandlers)
 {
   ScratchDir dir;
