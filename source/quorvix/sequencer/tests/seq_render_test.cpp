@@ -10,6 +10,7 @@
 #include "IMB_cache.h"
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
+#include "QVI_listbase.h"
 
 #include <cstdlib>
 #include <vector>
@@ -191,14 +192,31 @@ TEST_F(SeqRenderTest, FloatConversionAndScaling)
 
 TEST_F(SeqRenderTest, SceneStripWithoutCameraOrStripsFailsAtOnce)
 {
-  Scene *source = QKE_scene_add("Empty");
-  Sequence *seq = strip(SEQ_TYPE_SCENE, "sc", 1, 0, 5);
-  seq->scene = source;
-  TStripElem *slot = seq_tstripelem_get(seq, 2);
-  do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
-  EXPECT_EQ(slot->ok, 0);
-  EXPECT_EQ(slot->ibuf, nullptr);
-  EXPECT_EQ(give_ibuf_seq_frame(scene, W, H, 2, 0, 100), nullptr);
+  /* A scene without camera and strips, and no scene at all (the strip's scene was deleted):
+   * either frame fails, and says so once. */
+  Scene *empty = QKE_scene_add("Empty");
+  const struct {
+    Scene *source;
+    const char *message;
+  } cases[] = {
+      {empty, "Empty: the scene strip's scene has no camera and no strips to show\n"},
+      {nullptr, "sc: the scene strip has no scene\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    Sequence *seq = strip(SEQ_TYPE_SCENE, "sc", 1, 0, 5);
+    seq->scene = c.source;
+    TStripElem *slot = seq_tstripelem_get(seq, 2);
+    testing::internal::CaptureStderr();
+    do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
+    do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(slot->ok, 0);
+    EXPECT_EQ(slot->ibuf, nullptr);
+    EXPECT_EQ(give_ibuf_seq_frame(scene, W, H, 2, 0, 100), nullptr);
+    QVI_list_unlink(&ed->seqbase, seq);
+    seq_sequence_free(scene, seq);
+  }
 }
 
 TEST_F(SeqRenderTest, ImageFilesAreReadAndAMissingOneFailsItsSlotOnce)
