@@ -12,7 +12,9 @@
 #include "IMB_imbuf.h"
 #include "QVI_listbase.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -394,6 +396,63 @@ TEST_F(SeqRenderTest, EffectStripsBuildTheirInputs)
   add->effect_fader = 0.0f;
   ImBuf *passed = give_ibuf_seq_direct(scene, W, H, 1, 100, add);
   EXPECT_EQ(passed, seq_tstripelem_get(a, 1)->ibuf);
+}
+
+/* A fader curve past its keys or a damaged document gives factors outside [0, 1]: they work as
+ * the nearest end, where the byte kernels used to wrap around and the gamma cross read outside
+ * its tables. */
+TEST_F(SeqRenderTest, FactorsOutsideZeroToOneWorkAsTheNearestEnd)
+{
+  const int types[] = {SEQ_TYPE_CROSS, SEQ_TYPE_GAMCROSS, SEQ_TYPE_ADD, SEQ_TYPE_SUB,
+                       SEQ_TYPE_MUL, SEQ_TYPE_ALPHAOVER, SEQ_TYPE_ALPHAUNDER};
+  const struct {
+    float odd, end;
+  } factors[] = {{2.0f, 1.0f}, {1.0e9f, 1.0f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+  Sequence *a = image_strip(1, 0, 2, 200);
+  Sequence *b = image_strip(2, 0, 2, 40);
+  for (const int type : types) {
+    for (const auto &f : factors) {
+      SCOPED_TRACE(std::string(seq_type_name(type)) + " at " + std::to_string(f.odd));
+      Sequence *fx = effect(type, "fx", 3, 0, 2);
+      fx->seq1 = a;
+      fx->seq2 = fx->seq3 = b;
+      seq_update_bounds(scene, fx);
+      fx->effect_fader = f.end;
+      ImBuf *want = give_ibuf_seq_direct(scene, W, H, 0, 100, fx);
+      ASSERT_NE(want, nullptr);
+      const std::vector<unsigned char> end(px(want, 0, 0), px(want, 0, 0) + 4);
+      fx->effect_fader = f.odd;
+      ImBuf *got = give_ibuf_seq_direct(scene, W, H, 1, 100, fx);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::vector<unsigned char>(px(got, 2, 2), px(got, 2, 2) + 4), end);
+      QVI_list_unlink(&ed->seqbase, fx);
+      seq_sequence_free(scene, fx);
+    }
+  }
+
+  /* The same for blend opacities of a damaged document, as percentages. */
+  for (const int mode : types) {
+    for (const auto &f : factors) {
+      SCOPED_TRACE(std::string(seq_type_name(mode)) + " blend at " + std::to_string(f.odd));
+      b->blend_mode = mode;
+      b->blend_opacity = f.end * 100.0f;
+      seq_strip_cache_reset(a);
+      seq_strip_cache_reset(b);
+      plant(a, 0, solid(W, H, 200, 200, 200, 255));
+      plant(b, 0, solid(W, H, 40, 40, 40, 255));
+      ImBuf *want = give_ibuf_seq_frame(scene, W, H, 0, 0, 100);
+      ASSERT_NE(want, nullptr);
+      const std::vector<unsigned char> end(px(want, 0, 0), px(want, 0, 0) + 4);
+      b->blend_opacity = f.odd * 100.0f;
+      seq_strip_cache_reset(a);
+      seq_strip_cache_reset(b);
+      plant(a, 0, solid(W, H, 200, 200, 200, 255));
+      plant(b, 0, solid(W, H, 40, 40, 40, 255));
+      ImBuf *got = give_ibuf_seq_frame(scene, W, H, 0, 0, 100);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::vector<unsigned char>(px(got, 2, 2), px(got, 2, 2) + 4), end);
+    }
+  }
 }
 
 TEST_F(SeqRenderTest, SuspiciousRefcountsArePrintedTwoAndMoreOnlyWithDebug)
