@@ -12,6 +12,7 @@
 #include "IMB_imbuf.h"
 #include "QVI_listbase.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -127,6 +128,20 @@ TEST_F(SeqRenderTest, CropAndOffset)
   }
   EXPECT_EQ(seq->strip->orx, 4);
   EXPECT_EQ(seq->strip->ory, 20);
+
+  /* Crops a script may set up to the int maximum hide everything too, in place. */
+  const StripCrop huge[] = {
+      {INT_MAX, INT_MAX, 0, 0}, {1, INT_MAX, 0, 0}, {0, 0, INT_MAX, 1}, {0, 0, 2, INT_MAX}};
+  for (const StripCrop &crop : huge) {
+    SCOPED_TRACE(testing::Message() << crop.top << " " << crop.bottom << " " << crop.left << " "
+                                    << crop.right);
+    *seq->strip->crop = crop;
+    IMB_imbuf_release(slot->ibuf);
+    ImBuf *image = slot->ibuf = solid(4, 20, 90, 90, 90, 255);
+    seq_input_preprocess(seq, slot, scene, 4, 20);
+    EXPECT_EQ(slot->ibuf, image);
+    EXPECT_EQ(px(slot->ibuf, 2, 5)[3], 0);
+  }
 
   /* Offset (5, 0) on the render size: columns 5..7 hold the image, the rest is transparent. */
   seq->flag = SEQ_USE_TRANSFORM;
