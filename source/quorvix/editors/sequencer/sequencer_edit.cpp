@@ -36,6 +36,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 int seqed_clipboard_frame = 0;
@@ -446,49 +447,83 @@ int seqed_duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
   return OPERATOR_FINISHED;
 }
 
-/* The strip that stays in place of seq as an effect input, or null. */
-Sequence *surviving_input(Scene *scene, Sequence *seq);
+/* What a delete frees: the selected strips of the edited level with everything inside the
+ * metas among them, and the effects left without an input. An effect's input may lie in another
+ * level (the active strip taken while a meta was entered, a document), so effects of every level
+ * are rewired, not only those of the edited one. */
+struct DeleteSet {
+  Scene *scene;
+  ListBase *level;
+  std::unordered_set<const Sequence *> doomed;
 
-void seqed_effect_inputs_replace(Scene *scene, Sequence *seq)
-{
-  Sequence *s1 = surviving_input(scene, seq->seq1);
-  Sequence *s2 = surviving_input(scene, seq->seq2);
-  Sequence *s3 = surviving_input(scene, seq->seq3);
-  const bool changed = s1 != seq->seq1 || s2 != seq->seq2 || s3 != seq->seq3;
-  if (!changed) {
-    return;
-  }
-  if (!s1 && !s2 && !s3) {
-    seq->flag |= SEQ_SELECT;
-    return;
-  }
-  seq->seq1 = s1 ? s1 : (s2 ? s2 : s3);
-  seq->seq2 = s2 ? s2 : (s1 ? s1 : s3);
-  seq->seq3 = s3 ? s3 : (s1 ? s1 : s2);
-  seq_update_changed(scene, seq, 1, 0);
-}
+  bool has(const Sequence *seq) const { return doomed.count(seq) != 0; }
 
-Sequence *surviving_input(Scene *scene, Sequence *seq)
-{
-  if (!seq) {
+  void add_with_children(Sequence *seq)
+  {
+    doomed.insert(seq);
+    seqed_for_each_nested(&seq->seqbase, [&](const Sequence *child) { doomed.insert(child); });
+  }
+
+  /* The strip that stays in place of seq as an effect input, or null. */
+  Sequence *surviving_input(Sequence *seq)
+  {
+    if (!seq) {
+      return nullptr;
+    }
+    if (!(seq->type & SEQ_TYPE_EFFECT)) {
+      return has(seq) ? nullptr : seq;
+    }
+    if (!has(seq)) {
+      inputs_replace(seq);
+      if (!has(seq)) {
+        return seq;
+      }
+    }
+    for (Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
+      if (Sequence *survivor = surviving_input(input)) {
+        return survivor;
+      }
+    }
     return nullptr;
   }
-  if (!(seq->type & SEQ_TYPE_EFFECT)) {
-    return (seq->flag & SEQ_SELECT) ? nullptr : seq;
-  }
-  if (!(seq->flag & SEQ_SELECT)) {
-    seqed_effect_inputs_replace(scene, seq);
-    if (!(seq->flag & SEQ_SELECT)) {
-      return seq;
+
+  void inputs_replace(Sequence *seq)
+  {
+    Sequence *s1 = surviving_input(seq->seq1);
+    Sequence *s2 = surviving_input(seq->seq2);
+    Sequence *s3 = surviving_input(seq->seq3);
+    const bool changed = s1 != seq->seq1 || s2 != seq->seq2 || s3 != seq->seq3;
+    if (!changed) {
+      return;
     }
-  }
-  for (Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
-    if (Sequence *survivor = surviving_input(scene, input)) {
-      return survivor;
+    if (!s1 && !s2 && !s3) {
+      doomed.insert(seq);
+      seq->flag |= SEQ_SELECT;
+      return;
     }
+    seq->seq1 = s1 ? s1 : (s2 ? s2 : s3);
+    seq->seq2 = s2 ? s2 : (s1 ? s1 : s3);
+    seq->seq3 = s3 ? s3 : (s1 ? s1 : s2);
+    seq_update_changed(scene, seq, 1, 0);
   }
-  return nullptr;
-}
+
+  /* Frees the doomed effects of the levels other than the edited one; the edited level's go
+   * with its selection. The contents of doomed metas are left to their meta. */
+  void free_elsewhere(ListBase *list)
+  {
+    for_each_strip_safe(list, [&](Sequence *seq) {
+      if (list != level && has(seq) && (seq->type & SEQ_TYPE_EFFECT)) {
+        QVI_list_unlink(list, seq);
+        id_user_less(seq->ipo);
+        seq_sequence_free(scene, seq);
+        return;
+      }
+      if (seq->type == SEQ_TYPE_META && !has(seq)) {
+        free_elsewhere(&seq->seqbase);
+      }
+    });
+  }
+};
 
 } // namespace
 
@@ -550,11 +585,18 @@ int seqed_delete_exec(bContext *C, wmOperator *)
       seq_update_changed(scene, seq, 1, 0);
     }
   });
+  DeleteSet doomed{scene, level, {}};
   seqed_for_each_strip(level, [&](Sequence *seq) {
-    if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & SEQ_SELECT)) {
-      seqed_effect_inputs_replace(scene, seq);
+    if (seq->flag & SEQ_SELECT) {
+      doomed.add_with_children(seq);
     }
   });
+  seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
+    if ((seq->type & SEQ_TYPE_EFFECT) && !doomed.has(seq)) {
+      doomed.inputs_replace(seq);
+    }
+  });
+  doomed.free_elsewhere(&scene->ed->seqbase);
   seqed_delete_flagged_recursive(scene, level, SEQ_SELECT, false);
   level_bounds_update(scene, level);
   entered_metas_update(scene);
