@@ -455,6 +455,7 @@ struct DeleteSet {
   Scene *scene;
   ListBase *level;
   std::unordered_set<const Sequence *> doomed;
+  std::unordered_set<const Sequence *> orphaned; /* effects doomed for want of inputs */
 
   bool has(const Sequence *seq) const { return doomed.count(seq) != 0; }
 
@@ -498,6 +499,7 @@ struct DeleteSet {
     }
     if (!s1 && !s2 && !s3) {
       doomed.insert(seq);
+      orphaned.insert(seq);
       seq->flag |= SEQ_SELECT;
       return;
     }
@@ -507,19 +509,29 @@ struct DeleteSet {
     seq_update_changed(scene, seq, 1, 0);
   }
 
-  /* Frees the doomed effects of the levels other than the edited one; the edited level's go
-   * with its selection. The contents of doomed metas are left to their meta. */
-  void free_elsewhere(ListBase *list)
+  /* Every effect of the editor that is not doomed itself. */
+  void rewire_all()
+  {
+    seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
+      if ((seq->type & SEQ_TYPE_EFFECT) && !has(seq)) {
+        inputs_replace(seq);
+      }
+    });
+  }
+
+  /* Frees the effects left without inputs, except in the edited level when skip_level (the
+   * delete frees those with the selection); the contents of doomed metas go with their meta. */
+  void free_orphans(ListBase *list, bool skip_level)
   {
     for_each_strip_safe(list, [&](Sequence *seq) {
-      if (list != level && has(seq) && (seq->type & SEQ_TYPE_EFFECT)) {
+      if (orphaned.count(seq) && !(skip_level && list == level)) {
         QVI_list_unlink(list, seq);
         id_user_less(seq->ipo);
         seq_sequence_free(scene, seq);
         return;
       }
       if (seq->type == SEQ_TYPE_META && !has(seq)) {
-        free_elsewhere(&seq->seqbase);
+        free_orphans(&seq->seqbase, skip_level);
       }
     });
   }
@@ -585,18 +597,14 @@ int seqed_delete_exec(bContext *C, wmOperator *)
       seq_update_changed(scene, seq, 1, 0);
     }
   });
-  DeleteSet doomed{scene, level, {}};
+  DeleteSet doomed{scene, level, {}, {}};
   seqed_for_each_strip(level, [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       doomed.add_with_children(seq);
     }
   });
-  seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
-    if ((seq->type & SEQ_TYPE_EFFECT) && !doomed.has(seq)) {
-      doomed.inputs_replace(seq);
-    }
-  });
-  doomed.free_elsewhere(&scene->ed->seqbase);
+  doomed.rewire_all();
+  doomed.free_orphans(&scene->ed->seqbase, true);
   seqed_delete_flagged_recursive(scene, level, SEQ_SELECT, false);
   level_bounds_update(scene, level);
   entered_metas_update(scene);
@@ -614,6 +622,9 @@ int seqed_images_separate_exec(bContext *C, wmOperator *op)
   }
   const int step = RNA_int_get(op->ptr, "length");
   ListBase *level = seqed_edited_level(scene);
+  /* The separated strips are freed once no effect takes them as input any more. */
+  DeleteSet separated{scene, level, {}, {}};
+  std::vector<Sequence *> freed;
   for_each_strip_safe(level, [&](Sequence *seq) {
     if (!(seq->flag & SEQ_SELECT) || seq->type != SEQ_TYPE_IMAGE || seq->len <= 1 ||
         !seq->strip) {
@@ -648,8 +659,16 @@ int seqed_images_separate_exec(bContext *C, wmOperator *op)
       }
       seq_unique_name(&scene->ed->seqbase, one);
     }
-    seq_sequence_free(scene, seq);
+    separated.doomed.insert(seq);
+    freed.push_back(seq);
   });
+  if (!freed.empty()) {
+    separated.rewire_all();
+    separated.free_orphans(&scene->ed->seqbase, false);
+  }
+  for (Sequence *seq : freed) {
+    seq_sequence_free(scene, seq);
+  }
   seq_list_sort_effects_last(scene);
   seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;

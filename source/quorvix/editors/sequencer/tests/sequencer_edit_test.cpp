@@ -189,6 +189,24 @@ TEST_F(SeqEdit, SeparateImagesMakesOneStripPerFrame)
   (void)seq;
 }
 
+/* The separated strip goes away: effects over it are rewired as a delete would, not left on the
+ * freed strip. */
+TEST_F(SeqEdit, SeparateImagesRewiresTheEffectsOverTheStrip)
+{
+  Sequence *seq = images(0, 4, 1);
+  Sequence *other = images(0, 4, 2, 0);
+  Sequence *both = effect(SEQ_TYPE_CROSS, seq, other, 3);
+  Sequence *alone = effect(SEQ_TYPE_GLOW, seq, seq, 4);
+  ASSERT_EQ(run("SEQUENCER_OT_images_separate"), OPERATOR_FINISHED);
+  const std::vector<Sequence *> strips = level();
+  EXPECT_EQ(std::count(strips.begin(), strips.end(), alone), 0) << "the glow over it alone is gone";
+  ASSERT_EQ(std::count(strips.begin(), strips.end(), both), 1);
+  EXPECT_EQ(both->seq1, other);
+  EXPECT_EQ(both->seq2, other);
+  EXPECT_EQ(both->seq3, other);
+  EXPECT_EQ(strips.size(), 4u + 2u);
+}
+
 TEST_F(SeqEdit, SeparateImagesStopsAtTheEndOfAShortFileList)
 {
   /* A document claims 6 frames but holds 3 names. */
