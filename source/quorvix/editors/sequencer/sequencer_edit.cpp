@@ -766,6 +766,17 @@ bool seqed_strip_depends_on(const Sequence *seq, const Sequence *on)
   return false;
 }
 
+/* seqed_delete_flagged_recursive on list and on the lists of the metas kept in it. */
+void delete_flagged_everywhere(Scene *scene, ListBase *list, int flag)
+{
+  seqed_for_each_strip(list, [&](Sequence *seq) {
+    if (seq->type == SEQ_TYPE_META && !(seq->flag & flag)) {
+      delete_flagged_everywhere(scene, &seq->seqbase, flag);
+    }
+  });
+  seqed_delete_flagged_recursive(scene, list, flag, false);
+}
+
 int seqed_meta_separate_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
@@ -775,15 +786,16 @@ int seqed_meta_separate_exec(bContext *C, wmOperator *)
   }
   ListBase *level = seqed_edited_level(scene);
   QVI_list_move_all_to_tail(level, &meta->seqbase);
-  /* Effects over the meta lose their input with it. */
-  seqed_for_each_strip(level, [&](Sequence *seq) {
+  /* Effects over the meta lose their input with it, in whatever level they are (an input may
+   * lie in another level: the active strip taken while a meta was entered, a document). */
+  seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
     if (seqed_strip_depends_on(seq, meta)) {
       seq->flag |= SEQ_FLAG_DELETE;
     }
   });
   QVI_list_unlink(level, meta);
   seq_sequence_free(scene, meta);
-  seqed_delete_flagged_recursive(scene, level, SEQ_FLAG_DELETE, false);
+  delete_flagged_everywhere(scene, &scene->ed->seqbase, SEQ_FLAG_DELETE);
   seqed_for_each_nested(level, [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       seq->flag &= ~SEQ_OVERLAP;

@@ -261,6 +261,24 @@ TEST_F(SeqEdit, MetaMakeToggleAndSeparate)
   (void)b;
 }
 
+/* An effect in another meta over the separated meta loses its input with it, as one in the
+ * same level does, instead of keeping the freed meta. */
+TEST_F(SeqEdit, SeparatingAMetaRemovesEffectsOverItInOtherLevels)
+{
+  Sequence *meta = strip(0, 10, 1, SEQ_SELECT, SEQ_TYPE_META);
+  Sequence *other = strip(0, 10, 2, 0, SEQ_TYPE_META);
+  Sequence *over = seq_sequence_new(&other->seqbase, 0, 1);
+  over->type = SEQ_TYPE_GLOW;
+  over->seq1 = over->seq2 = over->seq3 = meta;
+  Sequence *kept = seq_sequence_new(&other->seqbase, 0, 2);
+  kept->type = SEQ_TYPE_COLOR;
+  seq_set_active_strip(scene, meta);
+  ASSERT_EQ(run("SEQUENCER_OT_meta_separate"), OPERATOR_FINISHED);
+  EXPECT_EQ(level(), std::vector<Sequence *>{other});
+  ASSERT_EQ(QVI_list_count(&other->seqbase), 1);
+  EXPECT_EQ(other->seqbase.first, kept);
+}
+
 TEST_F(SeqEdit, CopyAndPasteFollowTheCurrentFrame)
 {
   images(10, 10, 1);
