@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+/* NaN (a float file may hold it) is silence: converted as it is, it is undefined and comes out
+ * as a full-scale click. */
+static inline float aud_sample(float s)
+{
+  return s == s ? s : 0.0f;
+}
+
 void aud_float_to_u8(unsigned char *target, const sample_t *source, int count)
 {
   for (int i = 0; i < count; i++) {
-    const float v = source[i] + 1.0f;
+    const float v = aud_sample(source[i]) + 1.0f;
     target[i] = v <= 0.0f ? 0 : (v >= 2.0f ? 255 : static_cast<unsigned char>(v * 127.0f));
   }
 }
@@ -15,13 +22,14 @@ void aud_float_to_s16(unsigned char *target, const sample_t *source, int count)
 {
   int16_t *out = reinterpret_cast<int16_t *>(target);
   for (int i = 0; i < count; i++) {
-    const float s = source[i];
+    const float s = aud_sample(source[i]);
     out[i] = s <= -1.0f ? int16_t(-32768) : (s >= 1.0f ? int16_t(32767) : int16_t(s * 32767.0f));
   }
 }
 
-static inline int32_t float_to_s32(float s)
+static inline int32_t float_to_s32(float sample)
 {
+  const float s = aud_sample(sample);
   if (s <= -1.0f) {
     return INT32_MIN;
   }

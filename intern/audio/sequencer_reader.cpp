@@ -1,6 +1,7 @@
 #include "AUD_SequencerFactory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 AUD_SequencerReader::AUD_SequencerReader(AUD_SequencerFactory *factory)
@@ -87,6 +88,16 @@ bool AUD_SequencerReader::notify(AUD_ReaderMessage &message)
   return used;
 }
 
+/* A clip's time in samples, held to the int range: a clip a day away at one frame per second
+ * lies past it. */
+static int sample_position(float samples)
+{
+  if (!(samples > -2147483648.0f)) {
+    return INT_MIN;
+  }
+  return samples < 2147483648.0f ? int(samples) : INT_MAX;
+}
+
 void AUD_SequencerReader::read(int &length, sample_t *&buffer)
 {
   const int n = std::max(length, 0);
@@ -109,14 +120,15 @@ void AUD_SequencerReader::read(int &length, sample_t *&buffer)
     if (!player->reader) {
       continue;
     }
-    const int end = int(std::floor(clip->end * rate));
-    const int begin = int(std::floor(clip->begin * rate));
-    if (!(position < end && position + n > begin)) {
+    const int end = sample_position(std::floor(clip->end * rate));
+    const int begin = sample_position(std::floor(clip->begin * rate));
+    if (!(position < end && (long long)position + n > begin)) {
       continue;
     }
-    const int lead = std::max(begin - position, 0);
-    const int in_sound = int(clip->skip * rate + float(std::max(position - begin, 0)));
-    int frames = std::min(end - position, n) - lead;
+    const int lead = int(std::max((long long)begin - position, 0LL));
+    const int in_sound = sample_position(
+        clip->skip * rate + float(std::max((long long)position - begin, 0LL)));
+    int frames = int(std::min((long long)end - position, (long long)n)) - lead;
     if (player->reader->get_position() != in_sound) {
       player->reader->seek(in_sound);
     }

@@ -7,6 +7,7 @@
 #include "audio_test_sources.h"
 #include "MEM_guardedalloc.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -48,6 +49,17 @@ TEST(AudioConvert, IntegerTargetsClampAndTruncate)
   for (int i = 0; i < 7; i++) {
     EXPECT_EQ(f64[i], double(in[i]));
   }
+
+  /* A float file may hold NaN samples: they play as silence, not as a full-scale click. */
+  const float nan[] = {NAN};
+  aud_float_to_u8(u8, nan, 1);
+  EXPECT_EQ(u8[0], 127);
+  aud_float_to_s16(reinterpret_cast<unsigned char *>(s16), nan, 1);
+  EXPECT_EQ(s16[0], 0);
+  aud_float_to_s32(reinterpret_cast<unsigned char *>(s32), nan, 1);
+  EXPECT_EQ(s32[0], 0);
+  aud_float_to_s24(s24, nan, 1);
+  EXPECT_EQ(s24[0] | s24[1] | s24[2], 0);
 }
 
 TEST(AudioConvert, FormatCodesCarryTheSampleSize)

@@ -119,6 +119,32 @@ TEST_F(AudioSequencer, SkipAndSeekReadTheSoundFromTheOffset)
   EXPECT_EQ(block[0], 23060.0f);
 }
 
+/* Clips far from the start (a scene at one frame per second, strips a day away) have sample
+ * positions past the int range: the part within it still plays, or stays silent, as placed. */
+TEST_F(AudioSequencer, ClipsReachingPastTheSampleRangeKeepTheirPlace)
+{
+  const struct {
+    float begin, end, skip;
+    float want; /* the sample at position 100 */
+  } cases[] = {
+      {0.0f, 1.0e6f, 0.0f, 100.0f},     /* ends past the range: plays from its start */
+      {-1.0e6f, 10.0f, 0.0f, 0.0f},     /* began so long ago that its sound is over */
+      {0.0f, 10.0f, 1.0e6f, 0.0f},      /* skips past its sound */
+      {-1.0e-3f, 1.0e6f, 0.0f, 145.0f}, /* from 44.1 frames early (frame -45) past the range */
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.begin) + ".." + std::to_string(c.end) + " skip " +
+                 std::to_string(c.skip));
+    AUD_SequencerClip *clip = sequencer->add_clip(&slot, c.begin, c.end, c.skip, nullptr);
+    std::unique_ptr<AUD_IReader> reader(sequencer->create_reader());
+    reader->seek(100);
+    const std::vector<float> block = read_block(reader.get(), 4);
+    EXPECT_EQ(block[0], c.want);
+    reader.reset();
+    sequencer->remove_clip(clip);
+  }
+}
+
 TEST_F(AudioSequencer, MutedClipsAndChangedSlots)
 {
   AUD_SequencerClip *clip = sequencer->add_clip(&slot, 0.0f, 1.0f, 0.0f, nullptr);

@@ -3,6 +3,7 @@
 #include "IMB_convert.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -140,36 +141,46 @@ void IMB_rect_clip(const ImBuf *dbuf, const ImBuf *sbuf, int *destx, int *desty,
   if (!dbuf) {
     return;
   }
-  if (*destx < 0) {
-    *srcx -= *destx;
-    *width += *destx;
-    *destx = 0;
+  /* In 64 bits: offsets may be any int (a strip's offset is), and moving one corner by the
+   * other's overshoot must not overflow. */
+  long long dx = *destx, dy = *desty, sx = *srcx, sy = *srcy, w = *width, h = *height;
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
   }
-  if (*srcx < 0) {
-    *destx -= *srcx;
-    *width += *srcx;
-    *srcx = 0;
+  if (sx < 0) {
+    dx -= sx;
+    w += sx;
+    sx = 0;
   }
-  if (*desty < 0) {
-    *srcy -= *desty;
-    *height += *desty;
-    *desty = 0;
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
   }
-  if (*srcy < 0) {
-    *desty -= *srcy;
-    *height += *srcy;
-    *srcy = 0;
+  if (sy < 0) {
+    dy -= sy;
+    h += sy;
+    sy = 0;
   }
-  *width = std::min(*width, dbuf->width - *destx);
-  *height = std::min(*height, dbuf->height - *desty);
+  w = std::min(w, dbuf->width - dx);
+  h = std::min(h, dbuf->height - dy);
   if (sbuf) {
-    *width = std::min(*width, sbuf->width - *srcx);
-    *height = std::min(*height, sbuf->height - *srcy);
+    w = std::min(w, sbuf->width - sx);
+    h = std::min(h, sbuf->height - sy);
   }
-  if (*width <= 0 || *height <= 0) {
-    *width = 0;
-    *height = 0;
+  if (w <= 0 || h <= 0) {
+    w = 0;
+    h = 0;
   }
+  const auto to_int = [](long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+  *destx = to_int(dx);
+  *desty = to_int(dy);
+  *srcx = to_int(sx);
+  *srcy = to_int(sy);
+  *width = to_int(w);
+  *height = to_int(h);
 }
 
 void IMB_rect_combine(ImBuf *dbuf, const ImBuf *sbuf, int destx, int desty, int srcx, int srcy,

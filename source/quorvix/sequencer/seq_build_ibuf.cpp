@@ -198,6 +198,16 @@ static bool seq_build_scene(Scene *scene, Sequence *seq, TStripElem *slot, int c
   Scene *source = seq->scene;
   const bool valid = source && (source->camera || seq_scene_has_strips_to_show(source));
   if (!valid) {
+    /* Said once: the failed slot is not built again until the cache is reset. */
+    if (slot->ok == 1) {
+      if (source) {
+        seq_frame_failed(slot, source->id.name + 2,
+                         "the scene strip's scene has no camera and no strips to show");
+      }
+      else {
+        seq_frame_failed(slot, seq->name + 2, "the scene strip has no scene");
+      }
+    }
     slot->ok = 0;
     return false;
   }

@@ -54,13 +54,15 @@ static void seq_gamma_tables_ensure()
 
 static float seq_gamma_table(float x, const float *values, const float *slopes, float exponent)
 {
-  const int i = int(std::floor(SEQ_GAMMA_STEPS * x));
-  if (i < 0) {
+  /* Compared before the conversion: a float pixel past the int range has no table index. */
+  const float step = std::floor(SEQ_GAMMA_STEPS * x);
+  if (step < 0.0f) {
     return -std::pow(std::fabs(x), exponent);
   }
-  if (i >= SEQ_GAMMA_STEPS) {
+  if (!(step < float(SEQ_GAMMA_STEPS))) {
     return std::pow(x, exponent);
   }
+  const int i = int(step);
   return values[i] + (x - seq_gamma.grid[i]) * slopes[i];
 }
 

@@ -191,15 +191,20 @@ static void seq_crop_and_offset(Sequence *seq, TStripElem *slot, const Scene *sc
     t = *strip->transform;
   }
   ImBuf *ibuf = slot->ibuf;
-  const int sx = ibuf->width - c.left - c.right;
-  const int sy = ibuf->height - c.top - c.bottom;
+  /* In 64 bits: a script may set each side up to the int maximum. */
+  const long long cut_x = (long long)c.left + c.right, cut_y = (long long)c.top + c.bottom;
+  if (cut_y >= ibuf->height || cut_x >= ibuf->width) {
+    seq_ibuf_make_black(ibuf);
+    return;
+  }
+  const int sx = int(ibuf->width - cut_x);
+  const int sy = int(ibuf->height - cut_y);
   int dx = sx, dy = sy;
   if (seq->flag & SEQ_USE_TRANSFORM) {
     dx = scene->r.xsch;
     dy = scene->r.ysch;
   }
-  if (c.top + c.bottom >= ibuf->height || c.left + c.right >= ibuf->width || t.xofs >= dx ||
-      t.yofs >= dy || sx <= 0 || sy <= 0) {
+  if (t.xofs >= dx || t.yofs >= dy || sx <= 0 || sy <= 0) {
     seq_ibuf_make_black(ibuf);
     return;
   }

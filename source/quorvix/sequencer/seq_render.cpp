@@ -125,13 +125,26 @@ static bool seq_blend_takes_strip_first(int blend_mode)
          blend_mode == SEQ_TYPE_OVERDROP;
 }
 
+/* Factors past [0, 1] (a fader curve beyond its keys, a damaged document) work as the nearest
+ * end: the byte kernels would wrap around and the gamma cross index outside its tables. NaN
+ * is 0. */
+static float seq_factor_clamp(float factor)
+{
+  return factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;
+}
+
+static float seq_blend_factor(const Sequence *seq)
+{
+  return seq_factor_clamp(seq->blend_opacity / 100.0f);
+}
+
 int seq_blend_early_out(Sequence *seq)
 {
   const SeqEffectOps ops = seq_blend_get(seq);
   if (!ops.early_out_test) {
     return SEQ_EARLY_OUT_USE_INPUT2;
   }
-  const float fac = seq->blend_opacity / 100.0f;
+  const float fac = seq_blend_factor(seq);
   int r = ops.early_out_test(seq, fac, fac);
   if (seq_blend_takes_strip_first(seq->blend_mode)) {
     if (r == SEQ_EARLY_OUT_USE_INPUT1) {
@@ -165,6 +178,8 @@ void seq_effect_factors(Scene *scene, Sequence *seq, int cfra, float *r_fac, flo
       *r_fac = *r_facf = seq->effect_fader;
     }
   }
+  *r_fac = seq_factor_clamp(*r_fac);
+  *r_facf = seq_factor_clamp(*r_facf);
   if (!scene || !(scene->r.mode & R_FIELDS)) {
     *r_facf = *r_fac;
   }
@@ -413,7 +428,7 @@ static void seq_stack_blend(Scene *scene, Sequence *seq, int cfra, TStripElem *l
   seq_ibuf_match_kind(below, use_float);
   seq_ibuf_match_kind(image, use_float);
   const SeqEffectOps ops = seq_blend_get(seq);
-  const float fac = seq->blend_opacity / 100.0f;
+  const float fac = seq_blend_factor(seq);
   if (ops.execute) {
     if (seq_blend_takes_strip_first(seq->blend_mode)) {
       ops.execute(scene, seq, cfra, fac, fac, width, height, render_size, image, below, nullptr,

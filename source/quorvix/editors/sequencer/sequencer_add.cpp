@@ -339,7 +339,8 @@ int seqed_image_strip_add_exec(bContext *C, wmOperator *op)
   seqed_load_info_from_props(op, &load);
   const int start = load.start_frame;
   char dir[QVI_PATH_MAX] = "", file[QVI_PATH_MAX] = "";
-  QVI_path_split_dir_file(load.path, dir, file);
+  /* A path whose file part does not fit splits into nothing: it is refused by its name. */
+  const bool split = QVI_path_split_dir_file(load.path, dir, file);
   /* Only the images that can be read make the strip. */
   std::vector<std::string> names = file_names(op);
   const bool several = !names.empty();
@@ -347,10 +348,16 @@ int seqed_image_strip_add_exec(bContext *C, wmOperator *op)
     names.emplace_back(file);
   }
   std::vector<std::string> readable;
-  std::string last;
+  std::string last = split ? "" : load.path;
   for (const std::string &name : names) {
+    if (!split) {
+      break;
+    }
     last = std::string(dir) + name;
-    if (IMB_is_picture_file(absolute_path(C, last.c_str()).c_str())) {
+    /* The strip keeps file names of sizeof(StripElem::name) - 1 characters: a longer one would
+     * be cut to a name that never loads. */
+    if (name.size() < sizeof(StripElem::name) &&
+        IMB_is_picture_file(absolute_path(C, last.c_str()).c_str())) {
       readable.push_back(name);
     }
   }

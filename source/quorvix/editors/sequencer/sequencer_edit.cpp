@@ -36,6 +36,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 int seqed_clipboard_frame = 0;
@@ -446,49 +447,95 @@ int seqed_duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
   return OPERATOR_FINISHED;
 }
 
-/* The strip that stays in place of seq as an effect input, or null. */
-Sequence *surviving_input(Scene *scene, Sequence *seq);
+/* What a delete frees: the selected strips of the edited level with everything inside the
+ * metas among them, and the effects left without an input. An effect's input may lie in another
+ * level (the active strip taken while a meta was entered, a document), so effects of every level
+ * are rewired, not only those of the edited one. */
+struct DeleteSet {
+  Scene *scene;
+  ListBase *level;
+  std::unordered_set<const Sequence *> doomed;
+  std::unordered_set<const Sequence *> orphaned; /* effects doomed for want of inputs */
 
-void seqed_effect_inputs_replace(Scene *scene, Sequence *seq)
-{
-  Sequence *s1 = surviving_input(scene, seq->seq1);
-  Sequence *s2 = surviving_input(scene, seq->seq2);
-  Sequence *s3 = surviving_input(scene, seq->seq3);
-  const bool changed = s1 != seq->seq1 || s2 != seq->seq2 || s3 != seq->seq3;
-  if (!changed) {
-    return;
-  }
-  if (!s1 && !s2 && !s3) {
-    seq->flag |= SEQ_SELECT;
-    return;
-  }
-  seq->seq1 = s1 ? s1 : (s2 ? s2 : s3);
-  seq->seq2 = s2 ? s2 : (s1 ? s1 : s3);
-  seq->seq3 = s3 ? s3 : (s1 ? s1 : s2);
-  seq_update_changed(scene, seq, 1, 0);
-}
+  bool has(const Sequence *seq) const { return doomed.count(seq) != 0; }
 
-Sequence *surviving_input(Scene *scene, Sequence *seq)
-{
-  if (!seq) {
+  void add_with_children(Sequence *seq)
+  {
+    doomed.insert(seq);
+    seqed_for_each_nested(&seq->seqbase, [&](const Sequence *child) { doomed.insert(child); });
+  }
+
+  /* The strip that stays in place of seq as an effect input, or null. */
+  Sequence *surviving_input(Sequence *seq)
+  {
+    if (!seq) {
+      return nullptr;
+    }
+    if (!(seq->type & SEQ_TYPE_EFFECT)) {
+      return has(seq) ? nullptr : seq;
+    }
+    if (!has(seq)) {
+      inputs_replace(seq);
+      if (!has(seq)) {
+        return seq;
+      }
+    }
+    for (Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
+      if (Sequence *survivor = surviving_input(input)) {
+        return survivor;
+      }
+    }
     return nullptr;
   }
-  if (!(seq->type & SEQ_TYPE_EFFECT)) {
-    return (seq->flag & SEQ_SELECT) ? nullptr : seq;
-  }
-  if (!(seq->flag & SEQ_SELECT)) {
-    seqed_effect_inputs_replace(scene, seq);
-    if (!(seq->flag & SEQ_SELECT)) {
-      return seq;
+
+  void inputs_replace(Sequence *seq)
+  {
+    Sequence *s1 = surviving_input(seq->seq1);
+    Sequence *s2 = surviving_input(seq->seq2);
+    Sequence *s3 = surviving_input(seq->seq3);
+    const bool changed = s1 != seq->seq1 || s2 != seq->seq2 || s3 != seq->seq3;
+    if (!changed) {
+      return;
     }
-  }
-  for (Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
-    if (Sequence *survivor = surviving_input(scene, input)) {
-      return survivor;
+    if (!s1 && !s2 && !s3) {
+      doomed.insert(seq);
+      orphaned.insert(seq);
+      seq->flag |= SEQ_SELECT;
+      return;
     }
+    seq->seq1 = s1 ? s1 : (s2 ? s2 : s3);
+    seq->seq2 = s2 ? s2 : (s1 ? s1 : s3);
+    seq->seq3 = s3 ? s3 : (s1 ? s1 : s2);
+    seq_update_changed(scene, seq, 1, 0);
   }
-  return nullptr;
-}
+
+  /* Every effect of the editor that is not doomed itself. */
+  void rewire_all()
+  {
+    seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
+      if ((seq->type & SEQ_TYPE_EFFECT) && !has(seq)) {
+        inputs_replace(seq);
+      }
+    });
+  }
+
+  /* Frees the effects left without inputs, except in the edited level when skip_level (the
+   * delete frees those with the selection); the contents of doomed metas go with their meta. */
+  void free_orphans(ListBase *list, bool skip_level)
+  {
+    for_each_strip_safe(list, [&](Sequence *seq) {
+      if (orphaned.count(seq) && !(skip_level && list == level)) {
+        QVI_list_unlink(list, seq);
+        id_user_less(seq->ipo);
+        seq_sequence_free(scene, seq);
+        return;
+      }
+      if (seq->type == SEQ_TYPE_META && !has(seq)) {
+        free_orphans(&seq->seqbase, skip_level);
+      }
+    });
+  }
+};
 
 } // namespace
 
@@ -550,11 +597,14 @@ int seqed_delete_exec(bContext *C, wmOperator *)
       seq_update_changed(scene, seq, 1, 0);
     }
   });
+  DeleteSet doomed{scene, level, {}, {}};
   seqed_for_each_strip(level, [&](Sequence *seq) {
-    if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & SEQ_SELECT)) {
-      seqed_effect_inputs_replace(scene, seq);
+    if (seq->flag & SEQ_SELECT) {
+      doomed.add_with_children(seq);
     }
   });
+  doomed.rewire_all();
+  doomed.free_orphans(&scene->ed->seqbase, true);
   seqed_delete_flagged_recursive(scene, level, SEQ_SELECT, false);
   level_bounds_update(scene, level);
   entered_metas_update(scene);
@@ -572,6 +622,9 @@ int seqed_images_separate_exec(bContext *C, wmOperator *op)
   }
   const int step = RNA_int_get(op->ptr, "length");
   ListBase *level = seqed_edited_level(scene);
+  /* The separated strips are freed once no effect takes them as input any more. */
+  DeleteSet separated{scene, level, {}, {}};
+  std::vector<Sequence *> freed;
   for_each_strip_safe(level, [&](Sequence *seq) {
     if (!(seq->flag & SEQ_SELECT) || seq->type != SEQ_TYPE_IMAGE || seq->len <= 1 ||
         !seq->strip) {
@@ -606,8 +659,16 @@ int seqed_images_separate_exec(bContext *C, wmOperator *op)
       }
       seq_unique_name(&scene->ed->seqbase, one);
     }
-    seq_sequence_free(scene, seq);
+    separated.doomed.insert(seq);
+    freed.push_back(seq);
   });
+  if (!freed.empty()) {
+    separated.rewire_all();
+    separated.free_orphans(&scene->ed->seqbase, false);
+  }
+  for (Sequence *seq : freed) {
+    seq_sequence_free(scene, seq);
+  }
   seq_list_sort_effects_last(scene);
   seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
@@ -705,6 +766,17 @@ bool seqed_strip_depends_on(const Sequence *seq, const Sequence *on)
   return false;
 }
 
+/* seqed_delete_flagged_recursive on list and on the lists of the metas kept in it. */
+void delete_flagged_everywhere(Scene *scene, ListBase *list, int flag)
+{
+  seqed_for_each_strip(list, [&](Sequence *seq) {
+    if (seq->type == SEQ_TYPE_META && !(seq->flag & flag)) {
+      delete_flagged_everywhere(scene, &seq->seqbase, flag);
+    }
+  });
+  seqed_delete_flagged_recursive(scene, list, flag, false);
+}
+
 int seqed_meta_separate_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
@@ -714,15 +786,16 @@ int seqed_meta_separate_exec(bContext *C, wmOperator *)
   }
   ListBase *level = seqed_edited_level(scene);
   QVI_list_move_all_to_tail(level, &meta->seqbase);
-  /* Effects over the meta lose their input with it. */
-  seqed_for_each_strip(level, [&](Sequence *seq) {
+  /* Effects over the meta lose their input with it, in whatever level they are (an input may
+   * lie in another level: the active strip taken while a meta was entered, a document). */
+  seqed_for_each_nested(&scene->ed->seqbase, [&](Sequence *seq) {
     if (seqed_strip_depends_on(seq, meta)) {
       seq->flag |= SEQ_FLAG_DELETE;
     }
   });
   QVI_list_unlink(level, meta);
   seq_sequence_free(scene, meta);
-  seqed_delete_flagged_recursive(scene, level, SEQ_FLAG_DELETE, false);
+  delete_flagged_everywhere(scene, &scene->ed->seqbase, SEQ_FLAG_DELETE);
   seqed_for_each_nested(level, [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       seq->flag &= ~SEQ_OVERLAP;

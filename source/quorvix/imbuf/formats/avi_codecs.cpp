@@ -10,6 +10,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,29 +379,34 @@ static bool avi_decode_jpeg(AviMovieHandle *movie, const unsigned char *in, size
 static int check_and_decode_jpeg(AviMovieHandle *movie, int width, const unsigned char *in,
                                  unsigned char *out, int height, size_t insize)
 {
-  const bool padded = width % 16 != 0 || height % 16 != 0;
-  const int pw = avi_round16(width), ph = avi_round16(height);
+  /* Each field is padded on its own: two padded fields can need more rows than the padded
+   * frame. */
+  const int half = height / 2;
+  const int rows_room = std::max(avi_round16(height), half + avi_round16(half));
+  const bool padded = width % 16 != 0 || rows_room > height;
+  const int pw = avi_round16(width);
   unsigned char *target = out;
   if (padded) {
-    target = static_cast<unsigned char *>(
-        MEM_alloc_block_zeroed(size_t(pw) * size_t(ph) * 3, "avi.check_and_decode_jpeg"));
+    target = static_cast<unsigned char *>(MEM_alloc_block_zeroed(
+        size_t(pw) * size_t(rows_room) * 3, "avi.check_and_decode_jpeg"));
     if (!target) {
       return 0;
     }
   }
   const size_t stride = size_t(padded ? pw : width) * 3;
-  const int expected = padded ? ph : height;
   int rows = 0, jpegs = 0;
   size_t consumed = 0;
-  bool ok = avi_decode_jpeg(movie, in, insize, target, stride, expected, &rows, &consumed);
+  bool ok = avi_decode_jpeg(movie, in, insize, target, stride, rows_room, &rows, &consumed);
   jpegs = ok ? 1 : 0;
-  if (ok && rows < expected) {
+  /* Other writers code the frame at its own size, unpadded: a JPEG covering the frame's rows is
+   * the whole frame, not a first field. */
+  if (ok && rows < height) {
+    /* The second field starts at half the frame's rows, over the first field's padding. */
     int second = 0;
-    ok = consumed < insize && avi_decode_jpeg(movie, in + consumed, insize - consumed,
-                                              target + size_t(rows) * stride, stride,
-                                              expected - rows, &second, &consumed);
-    /* Two fields cover the frame's rows, as far as interleaving takes them. */
-    ok = ok && rows + second >= 2 * (height / 2);
+    ok = rows >= half && consumed < insize &&
+         avi_decode_jpeg(movie, in + consumed, insize - consumed, target + size_t(half) * stride,
+                         stride, rows_room - half, &second, &consumed);
+    ok = ok && second >= half;
     jpegs = ok ? 2 : 0;
   }
   if (padded) {

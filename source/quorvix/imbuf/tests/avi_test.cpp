@@ -303,17 +303,56 @@ TEST(AviFormats, AviRgbRowsAndMjpegPadding)
 
 TEST(AviFormats, InterlacedMjpegReadsBackWithTheFirstFieldOnEvenRows)
 {
+  /* Fields of 32 rows need no padding; those of 20 and 25 rows are padded to 32 each, more than
+   * the frame's own padded height holds. */
+  const struct {
+    int width, height;
+  } sizes[] = {{32, 64}, {32, 40}, {20, 50}};
   ScratchDir dir;
-  const std::string path = dir.file("i.avi");
-  write_movie(path, AVI_FORMAT_MJPEG, 32, 64, 1, true);
-  const size_t n = 32 * 64 * 3;
-  const std::vector<unsigned char> back = read_frame(path, AVI_FORMAT_RGB24, 0, n);
-  ASSERT_EQ(back.size(), n);
-  unsigned char *want = rgb_frame(32, 64, 0);
-  EXPECT_LE(frame_difference(back, want, n, true), 4);
-  /* Rows 0 and 1 come from different fields: each still matches its own row. */
-  EXPECT_NEAR(back[32 * 3 + 1], want[32 * 3 + 1], 12);
-  MEM_free_block(want);
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::string path = dir.file("i.avi");
+    write_movie(path, AVI_FORMAT_MJPEG, size.width, size.height, 1, true);
+    const size_t row = size_t(size.width) * 3, n = row * size_t(size.height);
+    const std::vector<unsigned char> back = read_frame(path, AVI_FORMAT_RGB24, 0, n);
+    ASSERT_EQ(back.size(), n);
+    unsigned char *want = rgb_frame(size.width, size.height, 0);
+    EXPECT_LE(frame_difference(back, want, n, true), 4);
+    /* Rows 1 and the last come from the second field: each still matches its own row. */
+    EXPECT_NEAR(back[row + 1], want[row + 1], 12);
+    EXPECT_NEAR(back[n - row + 1], want[n - row + 1], 12);
+    MEM_free_block(want);
+  }
+}
+
+/* Other programs write MJPEG frames at the movie's own size, not padded to multiples of 16:
+ * such a frame is whole, not the first of two fields. */
+TEST(AviRead, UnpaddedMjpegFramesOfOtherWriters)
+{
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ffmpeg is not available";
+  }
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {8, 8}, {17, 9}, {40, 30}};
+  ScratchDir dir;
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::string path = dir.file("other.avi"), raw = dir.file("other.rgb");
+    const std::string source = "testsrc=size=" + std::to_string(size.width) + "x" +
+                               std::to_string(size.height) + ":rate=25";
+    const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i " + source +
+                            " -frames:v 2 -c:v mjpeg -q:v 2 '" + path +
+                            "' && ffmpeg -loglevel error -y -i '" + path +
+                            "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const size_t n = size_t(size.width) * size_t(size.height) * 3;
+    const Bytes want = read_file(raw);
+    ASSERT_EQ(want.size(), n);
+    const std::vector<unsigned char> back = read_frame(path, AVI_FORMAT_RGB24, 0, n);
+    ASSERT_EQ(back.size(), n);
+    EXPECT_LE(frame_difference(back, want.data(), n, true), 6);
+  }
 }
 
 TEST(AviRead, EmptyEntriesAbsoluteOffsetsAndUnsupportedHandlers)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,10 @@ TEST(RectClip, NegativeOffsetsAndEdges)
       {"source x -2 moves the destination", sbuf, {1, 0, -2, 0, 5, 2}, {3, 0, 0, 0, 3, 2}},
       {"limited by the source height", sbuf, {0, 0, 0, 2, 4, 9}, {0, 0, 0, 2, 4, 2}},
       {"outside gives 0 x 0", sbuf, {9, 0, 0, 0, 4, 4}, {9, 0, 0, 0, 0, 0}},
+      /* A strip's offset may be any int: moving the other corner must not overflow. */
+      {"destination x at the int minimum", nullptr, {INT_MIN, 0, 0, 0, 10, 2},
+       {0, 0, INT_MAX, 0, 0, 0}},
+      {"source x at the int minimum", sbuf, {1, 0, INT_MIN, 0, 5, 2}, {INT_MAX, 0, 0, 0, 0, 0}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -192,6 +192,12 @@ TEST(SeqCompositingKernels, GammaTablesMatchThePowersOnTheGrid)
   }
   EXPECT_NEAR(gamma_correct(-0.5f), -0.25f, 1e-6f);
   EXPECT_NEAR(gamma_correct(2.0f), 4.0f, 1e-6f);
+  /* Far past the grid, as bright float pixels (a sun in an HDR picture, a strong gain) are. */
+  for (float x : {1.0e7f, 1.0e10f, 1.0e30f}) {
+    EXPECT_FLOAT_EQ(gamma_correct_inverse(x), std::sqrt(x)) << x;
+    EXPECT_FLOAT_EQ(gamma_correct_inverse(-x), -std::sqrt(x)) << x;
+  }
+  EXPECT_FLOAT_EQ(gamma_correct(1.0e10f), 1.0e20f);
   std::vector<float> a(4, 0.0f), b(4, 1.0f), out(4);
   gamma_cross_float(0.5f, 1, 1, a.data(), b.data(), out.data());
   EXPECT_NEAR(out[0], 0.25f, 1e-4f);

@@ -10,8 +10,12 @@
 #include "IMB_cache.h"
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
+#include "QVI_listbase.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +129,20 @@ TEST_F(SeqRenderTest, CropAndOffset)
   EXPECT_EQ(seq->strip->orx, 4);
   EXPECT_EQ(seq->strip->ory, 20);
 
+  /* Crops a script may set up to the int maximum hide everything too, in place. */
+  const StripCrop huge[] = {
+      {INT_MAX, INT_MAX, 0, 0}, {1, INT_MAX, 0, 0}, {0, 0, INT_MAX, 1}, {0, 0, 2, INT_MAX}};
+  for (const StripCrop &crop : huge) {
+    SCOPED_TRACE(testing::Message() << crop.top << " " << crop.bottom << " " << crop.left << " "
+                                    << crop.right);
+    *seq->strip->crop = crop;
+    IMB_imbuf_release(slot->ibuf);
+    ImBuf *image = slot->ibuf = solid(4, 20, 90, 90, 90, 255);
+    seq_input_preprocess(seq, slot, scene, 4, 20);
+    EXPECT_EQ(slot->ibuf, image);
+    EXPECT_EQ(px(slot->ibuf, 2, 5)[3], 0);
+  }
+
   /* Offset (5, 0) on the render size: columns 5..7 hold the image, the rest is transparent. */
   seq->flag = SEQ_USE_TRANSFORM;
   IMB_imbuf_release(slot->ibuf);
@@ -191,14 +209,31 @@ TEST_F(SeqRenderTest, FloatConversionAndScaling)
 
 TEST_F(SeqRenderTest, SceneStripWithoutCameraOrStripsFailsAtOnce)
 {
-  Scene *source = QKE_scene_add("Empty");
-  Sequence *seq = strip(SEQ_TYPE_SCENE, "sc", 1, 0, 5);
-  seq->scene = source;
-  TStripElem *slot = seq_tstripelem_get(seq, 2);
-  do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
-  EXPECT_EQ(slot->ok, 0);
-  EXPECT_EQ(slot->ibuf, nullptr);
-  EXPECT_EQ(give_ibuf_seq_frame(scene, W, H, 2, 0, 100), nullptr);
+  /* A scene without camera and strips, and no scene at all (the strip's scene was deleted):
+   * either frame fails, and says so once. */
+  Scene *empty = QKE_scene_add("Empty");
+  const struct {
+    Scene *source;
+    const char *message;
+  } cases[] = {
+      {empty, "Empty: the scene strip's scene has no camera and no strips to show\n"},
+      {nullptr, "sc: the scene strip has no scene\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    Sequence *seq = strip(SEQ_TYPE_SCENE, "sc", 1, 0, 5);
+    seq->scene = c.source;
+    TStripElem *slot = seq_tstripelem_get(seq, 2);
+    testing::internal::CaptureStderr();
+    do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
+    do_build_seq_ibuf(scene, seq, slot, 2, 100, W, H);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(slot->ok, 0);
+    EXPECT_EQ(slot->ibuf, nullptr);
+    EXPECT_EQ(give_ibuf_seq_frame(scene, W, H, 2, 0, 100), nullptr);
+    QVI_list_unlink(&ed->seqbase, seq);
+    seq_sequence_free(scene, seq);
+  }
 }
 
 TEST_F(SeqRenderTest, ImageFilesAreReadAndAMissingOneFailsItsSlotOnce)
@@ -376,6 +411,63 @@ TEST_F(SeqRenderTest, EffectStripsBuildTheirInputs)
   add->effect_fader = 0.0f;
   ImBuf *passed = give_ibuf_seq_direct(scene, W, H, 1, 100, add);
   EXPECT_EQ(passed, seq_tstripelem_get(a, 1)->ibuf);
+}
+
+/* A fader curve past its keys or a damaged document gives factors outside [0, 1]: they work as
+ * the nearest end, where the byte kernels used to wrap around and the gamma cross read outside
+ * its tables. */
+TEST_F(SeqRenderTest, FactorsOutsideZeroToOneWorkAsTheNearestEnd)
+{
+  const int types[] = {SEQ_TYPE_CROSS, SEQ_TYPE_GAMCROSS, SEQ_TYPE_ADD, SEQ_TYPE_SUB,
+                       SEQ_TYPE_MUL, SEQ_TYPE_ALPHAOVER, SEQ_TYPE_ALPHAUNDER};
+  const struct {
+    float odd, end;
+  } factors[] = {{2.0f, 1.0f}, {1.0e9f, 1.0f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+  Sequence *a = image_strip(1, 0, 2, 200);
+  Sequence *b = image_strip(2, 0, 2, 40);
+  for (const int type : types) {
+    for (const auto &f : factors) {
+      SCOPED_TRACE(std::string(seq_type_name(type)) + " at " + std::to_string(f.odd));
+      Sequence *fx = effect(type, "fx", 3, 0, 2);
+      fx->seq1 = a;
+      fx->seq2 = fx->seq3 = b;
+      seq_update_bounds(scene, fx);
+      fx->effect_fader = f.end;
+      ImBuf *want = give_ibuf_seq_direct(scene, W, H, 0, 100, fx);
+      ASSERT_NE(want, nullptr);
+      const std::vector<unsigned char> end(px(want, 0, 0), px(want, 0, 0) + 4);
+      fx->effect_fader = f.odd;
+      ImBuf *got = give_ibuf_seq_direct(scene, W, H, 1, 100, fx);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::vector<unsigned char>(px(got, 2, 2), px(got, 2, 2) + 4), end);
+      QVI_list_unlink(&ed->seqbase, fx);
+      seq_sequence_free(scene, fx);
+    }
+  }
+
+  /* The same for blend opacities of a damaged document, as percentages. */
+  for (const int mode : types) {
+    for (const auto &f : factors) {
+      SCOPED_TRACE(std::string(seq_type_name(mode)) + " blend at " + std::to_string(f.odd));
+      b->blend_mode = mode;
+      b->blend_opacity = f.end * 100.0f;
+      seq_strip_cache_reset(a);
+      seq_strip_cache_reset(b);
+      plant(a, 0, solid(W, H, 200, 200, 200, 255));
+      plant(b, 0, solid(W, H, 40, 40, 40, 255));
+      ImBuf *want = give_ibuf_seq_frame(scene, W, H, 0, 0, 100);
+      ASSERT_NE(want, nullptr);
+      const std::vector<unsigned char> end(px(want, 0, 0), px(want, 0, 0) + 4);
+      b->blend_opacity = f.odd * 100.0f;
+      seq_strip_cache_reset(a);
+      seq_strip_cache_reset(b);
+      plant(a, 0, solid(W, H, 200, 200, 200, 255));
+      plant(b, 0, solid(W, H, 40, 40, 40, 255));
+      ImBuf *got = give_ibuf_seq_frame(scene, W, H, 0, 0, 100);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::vector<unsigned char>(px(got, 2, 2), px(got, 2, 2) + 4), end);
+    }
+  }
 }
 
 TEST_F(SeqRenderTest, SuspiciousRefcountsArePrintedTwoAndMoreOnlyWithDebug)

@@ -262,6 +262,23 @@ TEST_F(SeqAdd, ImagesFromFilesAndMissingOnes)
   EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
   EXPECT_EQ(last_report(), "File \"" + dir + "gone.png\" could not be loaded");
   EXPECT_EQ(level().size(), before);
+
+  /* A strip keeps file names of up to 79 characters: a longer one is refused by its path, as a
+   * name alone or in a list, rather than kept cut to a name that never loads. */
+  const std::string long_name = std::string(90, 'x') + ".png";
+  write_png(dir + long_name);
+  o = add_op("SEQUENCER_OT_image_strip_add", dir + long_name);
+  EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last_report(), "File \"" + dir + long_name + "\" could not be loaded");
+  o = add_op("SEQUENCER_OT_image_strip_add", dir + "a.png");
+  for (const std::string &name : {long_name, std::string("b.png")}) {
+    add_file(o, name.c_str());
+  }
+  ASSERT_EQ(exec(o), OPERATOR_FINISHED) << last_report();
+  Sequence *kept = seq_active_strip(scene);
+  ASSERT_EQ(kept->len, 1);
+  EXPECT_STREQ(kept->strip->stripdata[0].name, "b.png");
+  EXPECT_EQ(level().size(), before + 1);
 }
 
 TEST_F(SeqAdd, MoviesWithAdvanceLieEndToEnd)

@@ -122,6 +122,52 @@ TEST_F(SeqEdit, DeletingInputsRewiresOrRemovesEffects)
   EXPECT_EQ(level().size(), 2u);
 }
 
+/* An effect may take its input from another level (the active strip while a meta is entered, a
+ * document): deleting that input rewires or removes the effect in its own level too, instead of
+ * leaving it on a freed strip. */
+TEST_F(SeqEdit, DeletingInputsReachesEffectsOfOtherLevels)
+{
+  Sequence *a = images(0, 20, 1, 0);
+  Sequence *b = images(0, 20, 2, 0);
+  Sequence *meta = strip(0, 20, 3, 0, SEQ_TYPE_META);
+  QVI_list_unlink(ed->seqbasep, meta);
+  QVI_list_push_back(ed->seqbasep, meta);
+  /* Inside the meta: an effect over a and b, one over a alone, and one over that one. */
+  auto inner = [&](Sequence *x, Sequence *y, int channel) {
+    Sequence *seq = seq_sequence_new(&meta->seqbase, 0, channel);
+    seq->type = SEQ_TYPE_CROSS;
+    seq->seq1 = x;
+    seq->seq2 = seq->seq3 = y;
+    seq_update_bounds(scene, seq);
+    return seq;
+  };
+  Sequence *over_ab = inner(a, b, 1);
+  Sequence *over_a = inner(a, a, 2);
+  inner(over_a, over_a, 3);
+  seq_update_bounds(scene, meta);
+
+  a->flag = SEQ_SELECT;
+  ASSERT_EQ(run("SEQUENCER_OT_delete"), OPERATOR_FINISHED);
+  ASSERT_EQ(level().size(), 2u);
+  ASSERT_EQ(QVI_list_count(&meta->seqbase), 1) << "the effects over a alone are gone";
+  EXPECT_EQ(meta->seqbase.first, over_ab);
+  EXPECT_EQ(over_ab->seq1, b);
+  EXPECT_EQ(over_ab->seq2, b);
+  EXPECT_EQ(over_ab->seq3, b);
+
+  /* An effect at the top over a strip inside a meta that is deleted. */
+  Sequence *c = images(0, 20, 4, 0);
+  QVI_list_unlink(ed->seqbasep, c);
+  QVI_list_push_back(&meta->seqbase, c);
+  Sequence *over_c = effect(SEQ_TYPE_CROSS, c, b, 5);
+  for (Sequence *seq : level()) {
+    seq->flag = seq == meta ? SEQ_SELECT : 0;
+  }
+  ASSERT_EQ(run("SEQUENCER_OT_delete"), OPERATOR_FINISHED);
+  EXPECT_EQ(level(), (std::vector<Sequence *>{b, over_c}));
+  EXPECT_EQ(over_c->seq1, b);
+}
+
 TEST_F(SeqEdit, SeparateImagesMakesOneStripPerFrame)
 {
   Sequence *seq = images(5, 4, 1);
@@ -141,6 +187,24 @@ TEST_F(SeqEdit, SeparateImagesMakesOneStripPerFrame)
     EXPECT_STREQ(strips[i]->strip->dir, "//img/");
   }
   (void)seq;
+}
+
+/* The separated strip goes away: effects over it are rewired as a delete would, not left on the
+ * freed strip. */
+TEST_F(SeqEdit, SeparateImagesRewiresTheEffectsOverTheStrip)
+{
+  Sequence *seq = images(0, 4, 1);
+  Sequence *other = images(0, 4, 2, 0);
+  Sequence *both = effect(SEQ_TYPE_CROSS, seq, other, 3);
+  Sequence *alone = effect(SEQ_TYPE_GLOW, seq, seq, 4);
+  ASSERT_EQ(run("SEQUENCER_OT_images_separate"), OPERATOR_FINISHED);
+  const std::vector<Sequence *> strips = level();
+  EXPECT_EQ(std::count(strips.begin(), strips.end(), alone), 0) << "the glow over it alone is gone";
+  ASSERT_EQ(std::count(strips.begin(), strips.end(), both), 1);
+  EXPECT_EQ(both->seq1, other);
+  EXPECT_EQ(both->seq2, other);
+  EXPECT_EQ(both->seq3, other);
+  EXPECT_EQ(strips.size(), 4u + 2u);
 }
 
 TEST_F(SeqEdit, SeparateImagesStopsAtTheEndOfAShortFileList)
@@ -195,6 +259,24 @@ TEST_F(SeqEdit, MetaMakeToggleAndSeparate)
   ASSERT_EQ(strips.size(), 3u);
   EXPECT_EQ(ed->act_seq, nullptr);
   (void)b;
+}
+
+/* An effect in another meta over the separated meta loses its input with it, as one in the
+ * same level does, instead of keeping the freed meta. */
+TEST_F(SeqEdit, SeparatingAMetaRemovesEffectsOverItInOtherLevels)
+{
+  Sequence *meta = strip(0, 10, 1, SEQ_SELECT, SEQ_TYPE_META);
+  Sequence *other = strip(0, 10, 2, 0, SEQ_TYPE_META);
+  Sequence *over = seq_sequence_new(&other->seqbase, 0, 1);
+  over->type = SEQ_TYPE_GLOW;
+  over->seq1 = over->seq2 = over->seq3 = meta;
+  Sequence *kept = seq_sequence_new(&other->seqbase, 0, 2);
+  kept->type = SEQ_TYPE_COLOR;
+  seq_set_active_strip(scene, meta);
+  ASSERT_EQ(run("SEQUENCER_OT_meta_separate"), OPERATOR_FINISHED);
+  EXPECT_EQ(level(), std::vector<Sequence *>{other});
+  ASSERT_EQ(QVI_list_count(&other->seqbase), 1);
+  EXPECT_EQ(other->seqbase.first, kept);
 }
 
 TEST_F(SeqEdit, CopyAndPasteFollowTheCurrentFrame)
