@@ -97,8 +97,8 @@ static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
     if (seq->scene) {
       qvo_resolve_id(fd, &sce->id, &seq->scene, ID_SC, 0);
       if (seq->scene) {
-        seq->scene_sound =
-            QKE_sound_add_scene_strip(sce, seq, seq->startdisp, seq->enddisp, seq->startofs);
+        seq->scene_sound = QKE_sound_add_scene_strip(sce, seq, seq->startdisp, seq->enddisp,
+                                                     seq->startofs + seq->anim_startofs);
       }
     }
     if (seq->scene_camera) {
@@ -110,8 +110,9 @@ static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
         if (sound->us < SHRT_MAX) {
           sound->us++;
         }
-        seq->scene_sound =
-            QKE_sound_add_sound_strip(sce, seq, seq->startdisp, seq->enddisp, seq->startofs);
+        /* The trim from the source too, as every placing of the clip in a session has it. */
+        seq->scene_sound = QKE_sound_add_sound_strip(sce, seq, seq->startdisp, seq->enddisp,
+                                                     seq->startofs + seq->anim_startofs);
       }
     }
     seq->anim = nullptr;

@@ -489,6 +489,9 @@ TEST_F(SceneIO, StripsGetAudioHandlesAndLegacySoundStripsBecomeSoundStrips)
   Sequence *hit = make_strip(&ed->seqbase, SEQ_TYPE_SOUND, "Hit", 5, 8);
   hit->sound = sound;
   hit->flag |= SEQ_MUTE;
+  /* Trimmed from the source: the clip skips the trim too, as it does in the session. */
+  shot->anim_startofs = 3;
+  hit->anim_startofs = 4;
   hit->strip = make_media(1, "//sounds/");
   Sequence *legacy = make_strip(&ed->seqbase, SEQ_TYPE_SOUND_LEGACY, "Old", 30, 4);
   legacy->sound = sound;
@@ -534,7 +537,7 @@ TEST_F(SceneIO, StripsGetAudioHandlesAndLegacySoundStripsBecomeSoundStrips)
   EXPECT_EQ(old_back->sound, sound_back);
   EXPECT_EQ(sound_back->id.us, 2) << "users are counted afresh: one per sound strip";
   const std::map<std::string, std::string> expected = {
-      {"Shot", "scene 12 30 2"}, {"Hit", "sound 5 13 0"}, {"Old", "sound 30 34 0"}};
+      {"Shot", "scene 12 30 5"}, {"Hit", "sound 5 13 4"}, {"Old", "sound 30 34 0"}};
   EXPECT_EQ(audio_calls, expected);
   /* The muted strip's clip was muted once after reading; the handle is shared by the fake. */
   EXPECT_EQ(mutes[&audio_handle], 1);
