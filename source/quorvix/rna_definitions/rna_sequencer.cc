@@ -284,9 +284,27 @@ static void rna_SequenceEditor_meta_stack_next(CollectionIterator *iter)
   }
 }
 
+/* Whether seq is in list or in a meta strip inside it. */
+static bool rna_strips_hold(const ListBase *list, const Sequence *seq)
+{
+  for (const Sequence *s = static_cast<const Sequence *>(list->first); s; s = s->next) {
+    if (s == seq || (s->seqbase.first && rna_strips_hold(&s->seqbase, seq))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Only a strip of this editor: another scene's would be left dangling here once deleted there. */
 static void rna_SequenceEditor_active_strip_set(PointerRNA *ptr, PointerRNA value)
 {
-  static_cast<Editing *>(ptr->data)->act_seq = static_cast<Sequence *>(value.data);
+  Editing *ed = static_cast<Editing *>(ptr->data);
+  const Sequence *seq = static_cast<const Sequence *>(value.data);
+  if (seq && !rna_strips_hold(&ed->seqbase, seq)) {
+    RNA_property_refuse("strip \"%s\" is not in this sequence editor", seq->name + 2);
+    return;
+  }
+  ed->act_seq = static_cast<Sequence *>(value.data);
 }
 
 #else

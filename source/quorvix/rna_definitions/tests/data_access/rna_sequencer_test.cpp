@@ -255,6 +255,28 @@ TEST_F(RNASequencerTest, SequencesAllListsMetaChildrenRightAfterTheMeta)
   EXPECT_EQ(active.data, d);
   EXPECT_EQ(active.type, rna_struct("MetaSequence"));
 
+  /* A strip inside a meta can be the active one; another editor's cannot (it would dangle here
+   * once deleted there). */
+  Editing other = {};
+  Sequence *foreign = add(&other.seqbase, SEQ_TYPE_IMAGE, "F", 1, 1, 10);
+  PropertyRNA *active_prop = RNA_struct_lookup_property(&editor, "active_strip");
+  char reason[256] = "";
+  for (Sequence *value : {static_cast<Sequence *>(d->seqbase.first), foreign}) {
+    RNA_property_refusal_take(reason, int(sizeof(reason)));
+    RNA_property_pointer_write(&editor, active_prop, strip_ptr(value));
+    reason[0] = '\0';
+    RNA_property_refusal_take(reason, int(sizeof(reason)));
+    if (value == foreign) {
+      EXPECT_STREQ(reason, "strip \"F\" is not in this sequence editor");
+      EXPECT_EQ(ed->act_seq, static_cast<Sequence *>(d->seqbase.first));
+    }
+    else {
+      EXPECT_STREQ(reason, "");
+      EXPECT_EQ(ed->act_seq, value);
+    }
+  }
+  free_strips(&other.seqbase);
+
   PointerRNA meta = strip_ptr(m);
   PointerRNA child = {};
   ASSERT_TRUE(RNA_property_collection_find_by_index(
