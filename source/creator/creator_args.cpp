@@ -311,6 +311,13 @@ static int cli_render_frame_range(int, const char *const *, void *data)
     std::printf("\nError: no quorv loaded. cannot use '-a'.\n");
     return 0;
   }
+  /* Nothing to render is not a render done. */
+  if (scene->r.sfra > scene->r.efra) {
+    std::fprintf(stderr, "'-a': the start frame %d is after the end frame %d, no frame rendered\n",
+                 scene->r.sfra, scene->r.efra);
+    WM_exit_failure_set();
+    return 0;
+  }
   cli_render_frames(CTX_get_main(static_cast<bContext *>(data)), scene, scene->r.sfra,
                     scene->r.efra, scene->r.frame_step);
   return 0;

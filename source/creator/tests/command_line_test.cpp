@@ -485,6 +485,8 @@ TEST_F(CommandLine, RefusedValuesFailTheRunAndClampedOnesAreSaid)
       {"-j 0", {"-j", "0"}, 0, "", "'-j' 0 is outside 1..300000, 1 is used\n"},
       {"-f past the int range", {"-o", "//h_", "-F", "PNG", "-f", "-99999999999999999999"}, 0, "",
        "'-f' -99999999999999999999 is outside -300000..300000, -300000 is used\n"},
+      {"-a from a start after the end", {"-o", "//r_", "-F", "PNG", "-s", "5", "-e", "2", "-a"}, 1,
+       "", "'-a': the start frame 5 is after the end frame 2, no frame rendered\n"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
