@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,104 @@ Loop regular_polygon(int n, float r, double phase = 0.0)
     loop.push_back({float(r * std::cos(t)), float(r * std::sin(t)), 0.0f});
   }
   return loop;
+}
+
+/* Appends the cubic segment p0..p3 cut into res points, its end left to the next segment; a
+ * straight one is cut as evenly as a curved one, as a high curve resolution does. */
+void add_bezier(Loop &loop, const Point &p0, const Point &p1, const Point &p2, const Point &p3,
+                int res)
+{
+  for (int i = 0; i < res; i++) {
+    const double t = double(i) / res, s = 1.0 - t;
+    const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+    Point p;
+    for (int k = 0; k < 3; k++) {
+      p[size_t(k)] =
+          float(a * p0[size_t(k)] + b * p1[size_t(k)] + c * p2[size_t(k)] + d * p3[size_t(k)]);
+    }
+    loop.push_back(p);
+  }
+}
+
+void add_line(Loop &loop, const Point &p0, const Point &p3, int res)
+{
+  Point p1, p2;
+  for (size_t k = 0; k < 3; k++) {
+    p1[k] = p0[k] + (p3[k] - p0[k]) / 3.0f;
+    p2[k] = p0[k] + (p3[k] - p0[k]) * 2.0f / 3.0f;
+  }
+  add_bezier(loop, p0, p1, p2, p3, res);
+}
+
+/* A "D" of a font: straight back and bars, a round bowl; its rows of collinear points on the
+ * bars are what makes the sweep's inner search long. (ax, ay) is its plane. */
+Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay = 1)
+{
+  auto at = [&](float x, float y) {
+    Point p = {0.0f, 0.0f, 0.0f};
+    p[size_t(ax)] = x;
+    p[size_t(ay)] = y;
+    return p;
+  };
+  Loop loop;
+  add_line(loop, at(x0, y0), at(x0 + 0.5f * w, y0), res);
+  add_bezier(loop, at(x0 + 0.5f * w, y0), at(x0 + 1.05f * w, y0), at(x0 + w, y0 + 0.275f * h),
+             at(x0 + w, y0 + 0.5f * h), res);
+  add_bezier(loop, at(x0 + w, y0 + 0.5f * h), at(x0 + w, y0 + h - 0.275f * h),
+             at(x0 + 1.05f * w, y0 + h), at(x0 + 0.5f * w, y0 + h), res);
+  add_line(loop, at(x0 + 0.5f * w, y0 + h), at(x0, y0 + h), res);
+  add_line(loop, at(x0, y0 + h), at(x0, y0), res);
+  return loop;
+}
+
+/* A comb of teeth standing on a bar: the tips and the gaps between them are two long rows. */
+Loop comb(int teeth)
+{
+  Loop loop = {{0, 0, 0}, {float(2 * teeth - 1), 0, 0}};
+  for (int t = teeth - 1; t >= 0; t--) {
+    loop.push_back({float(2 * t + 1), 3, 0});
+    loop.push_back({float(2 * t), 3, 0});
+    if (t > 0) {
+      loop.push_back({float(2 * t), 1, 0});
+      loop.push_back({float(2 * t - 1), 1, 0});
+    }
+  }
+  return loop;
+}
+
+/* A star of n points with radii from a fixed sequence, rounded to whole units: many rows, some
+ * points repeated. */
+Loop lattice_star(int n)
+{
+  Loop loop;
+  uint32_t state = 12345u;
+  for (int i = 0; i < n; i++) {
+    state = state * 1664525u + 1013904223u;
+    const double r = 20.0 + double(state >> 27);
+    const double t = 2.0 * M_PI * i / n;
+    loop.push_back({float(std::lround(r * std::cos(t))), float(std::lround(r * std::sin(t))), 0});
+  }
+  return loop;
+}
+
+/* The faces in list order as indices of the vertices in the order they were added, hashed
+ * (FNV-1a) with their count. */
+uint64_t face_digest(const std::vector<EditMeshVert *> &verts)
+{
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](uint32_t value) {
+    for (int byte = 0; byte < 4; byte++) {
+      hash = (hash ^ ((value >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+    }
+  };
+  const std::vector<EditMeshFace *> list = faces();
+  mix(uint32_t(list.size()));
+  for (const EditMeshFace *efa : list) {
+    for (const EditMeshVert *v : {efa->v1, efa->v2, efa->v3}) {
+      mix(uint32_t(std::find(verts.begin(), verts.end(), v) - verts.begin()));
+    }
+  }
+  return hash;
 }
 
 } // namespace
@@ -420,4 +520,52 @@ TEST_F(ScanFill, NewVerticesAreZeroedApartFromThePosition)
   EXPECT_EQ(v->fill_flag, 0);
   EXPECT_EQ(v->edge_count, 0);
   EXPECT_EQ(fillvertbase.last, v);
+}
+
+/* Callers keep the triangles (display lists, filled meshes, their face order): the faces of
+ * these outlines, in order, are the ones the fill has always made. */
+TEST_F(ScanFill, KeepsItsTriangles)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> loops;
+    uint64_t digest;
+  };
+  const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const Row rows[] = {
+      {"quad", {unit_square}, 0x1ed6e076820f6a15ull},
+      {"L shape",
+       {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
+       0xd9339b31a6984eb5ull},
+      {"square with an inner square",
+       {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}},
+       0xdb5490e0e0ed3e6dull},
+      {"squares touching at a corner",
+       {unit_square, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}},
+       0x4a4f46fbbfa06971ull},
+      {"30-gon with a turned 30-gon hole",
+       {regular_polygon(30, 5.0f), regular_polygon(30, 2.0f, 0.1)},
+       0xd433524765d8c78full},
+      {"regular 1000-gon", {regular_polygon(1000, 10.0f)}, 0xe1f3e838af9bccull},
+      {"comb of 60 teeth", {comb(60)}, 0x4f3d5eca10687bb7ull},
+      {"lattice star of 400 points", {lattice_star(400)}, 0x75a7af41abbe355cull},
+      {"D with its hole, 150 points a segment",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 150), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 150)},
+       0xa3794127ec0126c4ull},
+      {"two Ds in the xz plane",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 40, 0, 2), letter_d(0.7f, 0.0f, 0.6f, 1.0f, 40, 0, 2)},
+       0x83745534ef9c3d26ull},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<EditMeshVert *> verts;
+    for (const Loop &loop : row.loops) {
+      const std::vector<EditMeshVert *> added = add_chain(loop, true);
+      verts.insert(verts.end(), added.begin(), added.end());
+    }
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    const uint64_t digest = face_digest(verts);
+    EXPECT_EQ(digest, row.digest) << std::hex << "0x" << digest << "ull";
+    QVI_scanfill_end();
+  }
 }
