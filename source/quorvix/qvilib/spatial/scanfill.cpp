@@ -7,9 +7,11 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -317,6 +319,13 @@ static void qvi_fill_return(ScanFillVert *s, EditMeshEdge *eed)
   qvi_count_drop(eed->v2);
 }
 
+/* Which side of the line from b to a the point (px, py) lies: not negative on the triangle's
+ * side. */
+static float qvi_fill_side_at(const EditMeshVert *a, const EditMeshVert *b, float px, float py)
+{
+  return (qvi_x(a) - qvi_x(b)) * (qvi_y(b) - py) + (qvi_y(b) - qvi_y(a)) * (qvi_x(b) - px);
+}
+
 /* P inside the triangle (c1, c2, c3) or on an edge of it, the corners themselves excluded. */
 static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const EditMeshVert *c2,
                             const EditMeshVert *c3)
@@ -324,8 +333,7 @@ static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const
   const EditMeshVert *pairs[3][2] = {{c2, c1}, {c3, c2}, {c1, c3}};
   for (const auto &pair : pairs) {
     const EditMeshVert *a = pair[0], *b = pair[1];
-    const float d = (qvi_x(a) - qvi_x(b)) * (qvi_y(b) - qvi_y(p)) +
-                    (qvi_y(b) - qvi_y(a)) * (qvi_x(b) - qvi_x(p));
+    const float d = qvi_fill_side_at(a, b, qvi_x(p), qvi_y(p));
     if (d < 0.0f) {
       return false;
     }
@@ -337,6 +345,213 @@ static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const
     }
   }
   return true;
+}
+
+/* ---- Inner search ----
+ * Before cutting a triangle off, the sweep looks for the first unreached vertex below (in scan
+ * order) that lies in it. Tested point by point over every vertex down to the triangle's lowest
+ * corner, that is quadratic where a long edge faces a finely cut curve, as in text at a high
+ * resolution. A k-d tree over the scan vertices answers it instead: each node holds its
+ * points' 2-D bounds and the range of their scan positions, and is skipped when one of the
+ * triangle's side tests fails at the corner of its bounds that is best for that side. The skip
+ * never loses a point the plain test would take: a side test is a rounded linear function of
+ * x and of y, and rounding keeps order, so over a box its largest value is at that corner. */
+
+enum {
+  QVI_FILL_PLAIN_SEARCH = 32, /* vertices tested one by one before the tree is asked */
+  QVI_FILL_LEAF = 8,          /* most points in a leaf of the tree */
+};
+
+struct ScanFillNode {
+  float min[2], max[2]; /* (x, y) bounds of the node's points */
+  int first, last;      /* smallest and largest scan position among them */
+};
+
+/* A scan vertex's 2-D place beside its scan position, so that building the tree does not chase
+ * the vertex records. */
+struct ScanFillPoint {
+  float co[2];
+  int at;
+};
+
+struct ScanFillTree {
+  const ScanFillVert *sc;
+  int len;
+  bool wanted;           /* not built yet, and may be */
+  ScanFillNode *nodes;   /* node k has children 2k and 2k + 1; the root is 1 */
+  ScanFillPoint *points; /* each node's a run of them */
+};
+
+/* The split axis comes from the node's cell (its parent's cell cut at the median), which needs
+ * no pass over the points; the bounds kept for the search are the points' own, gathered from
+ * the leaves up. */
+static void qvi_fill_tree_build(ScanFillTree *tree, int k, int lo, int hi, const float cell_min[2],
+                                const float cell_max[2])
+{
+  ScanFillNode *node = &tree->nodes[k];
+  if (hi - lo <= QVI_FILL_LEAF) {
+    node->min[0] = node->max[0] = tree->points[lo].co[0];
+    node->min[1] = node->max[1] = tree->points[lo].co[1];
+    node->first = node->last = tree->points[lo].at;
+    for (int i = lo + 1; i < hi; i++) {
+      const ScanFillPoint &p = tree->points[i];
+      for (int axis = 0; axis < 2; axis++) {
+        node->min[axis] = p.co[axis] < node->min[axis] ? p.co[axis] : node->min[axis];
+        node->max[axis] = p.co[axis] > node->max[axis] ? p.co[axis] : node->max[axis];
+      }
+      node->first = p.at < node->first ? p.at : node->first;
+      node->last = p.at > node->last ? p.at : node->last;
+    }
+    return;
+  }
+  const int axis = cell_max[0] - cell_min[0] >= cell_max[1] - cell_min[1] ? 0 : 1;
+  const int mid = lo + (hi - lo) / 2;
+  std::nth_element(
+      tree->points + lo, tree->points + mid, tree->points + hi,
+      [axis](const ScanFillPoint &p, const ScanFillPoint &q) { return p.co[axis] < q.co[axis]; });
+  const float split = tree->points[mid].co[axis];
+  float low_max[2] = {cell_max[0], cell_max[1]}, high_min[2] = {cell_min[0], cell_min[1]};
+  low_max[axis] = split;
+  high_min[axis] = split;
+  qvi_fill_tree_build(tree, 2 * k, lo, mid, cell_min, low_max);
+  qvi_fill_tree_build(tree, 2 * k + 1, mid, hi, high_min, cell_max);
+  const ScanFillNode *low = &tree->nodes[2 * k], *high = &tree->nodes[2 * k + 1];
+  for (int ax = 0; ax < 2; ax++) {
+    node->min[ax] = low->min[ax] < high->min[ax] ? low->min[ax] : high->min[ax];
+    node->max[ax] = low->max[ax] > high->max[ax] ? low->max[ax] : high->max[ax];
+  }
+  node->first = low->first < high->first ? low->first : high->first;
+  node->last = low->last > high->last ? low->last : high->last;
+}
+
+/* Built at the first long search, so that a sweep of short triangles never pays for it. Short
+ * of memory the tree stays empty and the search goes on point by point. */
+static void qvi_fill_tree_create(ScanFillTree *tree)
+{
+  tree->wanted = false;
+  int depth = 0;
+  while ((int64_t(QVI_FILL_LEAF) << depth) < tree->len) {
+    depth++;
+  }
+  tree->nodes = MEM_calloc_array<ScanFillNode>(size_t(2) << depth, "Scanfill tree");
+  tree->points = MEM_calloc_array<ScanFillPoint>(size_t(tree->len), "Scanfill tree");
+  if (tree->nodes == nullptr || tree->points == nullptr) {
+    if (tree->nodes != nullptr) {
+      MEM_free_block(tree->nodes);
+    }
+    if (tree->points != nullptr) {
+      MEM_free_block(tree->points);
+    }
+    tree->nodes = nullptr;
+    tree->points = nullptr;
+    return;
+  }
+  float cell_min[2] = {INFINITY, INFINITY}, cell_max[2] = {-INFINITY, -INFINITY};
+  for (int i = 0; i < tree->len; i++) {
+    const EditMeshVert *v = tree->sc[i].vert;
+    ScanFillPoint &p = tree->points[i];
+    p = {{qvi_x(v), qvi_y(v)}, i};
+    for (int axis = 0; axis < 2; axis++) {
+      cell_min[axis] = p.co[axis] < cell_min[axis] ? p.co[axis] : cell_min[axis];
+      cell_max[axis] = p.co[axis] > cell_max[axis] ? p.co[axis] : cell_max[axis];
+    }
+  }
+  qvi_fill_tree_build(tree, 1, 0, tree->len, cell_min, cell_max);
+}
+
+static void qvi_fill_tree_free(ScanFillTree *tree)
+{
+  if (tree->nodes != nullptr) {
+    MEM_free_block(tree->nodes);
+    MEM_free_block(tree->points);
+  }
+  tree->nodes = nullptr;
+  tree->points = nullptr;
+}
+
+struct ScanFillSearch {
+  const EditMeshVert *corners[3];
+  const EditMeshVert *pairs[3][2];
+  int after, before; /* the scan positions searched lie strictly between */
+  int found;         /* the best so far, before when none */
+};
+
+/* Whether one side test fails over all of the node's bounds. */
+static bool qvi_fill_node_outside(const ScanFillNode *node, const ScanFillSearch *search)
+{
+  for (const auto &pair : search->pairs) {
+    const EditMeshVert *a = pair[0], *b = pair[1];
+    const float px = qvi_y(b) - qvi_y(a) > 0.0f ? node->min[0] : node->max[0];
+    const float py = qvi_x(a) - qvi_x(b) > 0.0f ? node->min[1] : node->max[1];
+    if (qvi_fill_side_at(a, b, px, py) < 0.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static void qvi_fill_tree_search(const ScanFillTree *tree, ScanFillSearch *search, int k, int lo,
+                                 int hi)
+{
+  const ScanFillNode *node = &tree->nodes[k];
+  if (node->last <= search->after || node->first >= search->found ||
+      qvi_fill_node_outside(node, search)) {
+    return;
+  }
+  if (hi - lo <= QVI_FILL_LEAF) {
+    for (int i = lo; i < hi; i++) {
+      const int at = tree->points[i].at;
+      const EditMeshVert *p = tree->sc[at].vert;
+      if (at > search->after && at < search->found && p->fill_flag == 0 &&
+          qvi_fill_inside(p, search->corners[0], search->corners[1], search->corners[2])) {
+        search->found = at;
+      }
+    }
+    return;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  if (tree->nodes[2 * k].first <= tree->nodes[2 * k + 1].first) {
+    qvi_fill_tree_search(tree, search, 2 * k, lo, mid);
+    qvi_fill_tree_search(tree, search, 2 * k + 1, mid, hi);
+  } else {
+    qvi_fill_tree_search(tree, search, 2 * k + 1, mid, hi);
+    qvi_fill_tree_search(tree, search, 2 * k, lo, mid);
+  }
+}
+
+/* The first scan vertex after position a with flag 0 that lies in the triangle (c1, c2, c3);
+ * vertices come in scan order, so none at or below the lowest corner can be inside. The next
+ * few vertices are tested one by one, which is all a short triangle needs; the tree takes the
+ * rest. */
+static EditMeshVert *qvi_fill_first_inside(ScanFillTree *tree, int a, EditMeshVert *c1,
+                                           EditMeshVert *c2, EditMeshVert *c3)
+{
+  const ScanFillVert *sc = tree->sc;
+  const float miny = std::fmin(qvi_y(c1), qvi_y(c3));
+  const bool plain = tree->nodes == nullptr && !tree->wanted;
+  const int plain_end = plain ? tree->len : std::min(tree->len, a + 1 + QVI_FILL_PLAIN_SEARCH);
+  int b = a + 1;
+  for (; b < plain_end && qvi_y(sc[b].vert) > miny; b++) {
+    EditMeshVert *p = sc[b].vert;
+    if (p->fill_flag == 0 && qvi_fill_inside(p, c1, c2, c3)) {
+      return p;
+    }
+  }
+  if (b < plain_end || b == tree->len || qvi_y(sc[b].vert) <= miny) {
+    return nullptr;
+  }
+  if (tree->wanted) {
+    qvi_fill_tree_create(tree);
+    if (tree->nodes == nullptr) {
+      return qvi_fill_first_inside(tree, b - 1, c1, c2, c3);
+    }
+  }
+  const ScanFillVert *below = std::partition_point(
+      sc + b, sc + tree->len, [=](const ScanFillVert &s) { return qvi_y(s.vert) > miny; });
+  ScanFillSearch search = {{c1, c2, c3}, {{c2, c1}, {c3, c2}, {c1, c3}}, b - 1, 0, 0};
+  search.before = search.found = int(below - sc);
+  qvi_fill_tree_search(tree, &search, 1, 0, tree->len);
+  return search.found < search.before ? sc[search.found].vert : nullptr;
 }
 
 static void qvi_fill_collapse_edges(void)
@@ -365,14 +580,19 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
     return;
   }
   int verts = 0;
+  float largest = 0.0f;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
        eve = eve->next) {
+    largest = std::fmax(largest, std::fmax(std::fabs(qvi_x(eve)), std::fabs(qvi_y(eve))));
     if (eve->fill_flag != QVI_FILL_COLLAPSED && verts < pf->verts) {
       eve->fill_flag = 0;
       sc[verts++].vert = eve;
     }
   }
   std::qsort(sc, size_t(verts), sizeof(ScanFillVert), qvi_fill_compare_scan);
+
+  /* Coordinates this large could overflow a side test, whose order the tree relies on. */
+  ScanFillTree tree = {sc, verts, largest < 1.0e18f, nullptr, nullptr};
 
   EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first);
   while (eed != nullptr) {
@@ -405,6 +625,7 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
     while (s->edges.first != nullptr) {
       /* A fill that goes round in circles (crossing outlines) stops here. */
       if (totface > verts * 2) {
+        qvi_fill_tree_free(&tree);
         MEM_free_block(sc);
         return;
       }
@@ -419,23 +640,8 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
         break;
       }
 
-      /* The first unreached vertex below that lies in the triangle. Vertices come in scan
-       * order, so none past the triangle's lowest corner can be inside. */
-      const float miny = std::fmin(qvi_y(c1), qvi_y(c3));
-      EditMeshVert *inner = nullptr;
-      for (int b = a + 1; b < verts; b++) {
-        EditMeshVert *p = sc[b].vert;
-        if (p->fill_flag != 0) {
-          continue;
-        }
-        if (qvi_y(p) <= miny) {
-          break;
-        }
-        if (qvi_fill_inside(p, c1, c2, c3)) {
-          inner = p;
-          break;
-        }
-      }
+      /* An unreached vertex below that lies in the triangle is joined first. */
+      EditMeshVert *inner = qvi_fill_first_inside(&tree, a, c1, c2, c3);
 
       if (inner != nullptr) {
         EditMeshEdge *ed3 = qvi_fill_new_edge(c2, inner);
@@ -491,6 +697,7 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
       }
     }
   }
+  qvi_fill_tree_free(&tree);
   MEM_free_block(sc);
 }
 
