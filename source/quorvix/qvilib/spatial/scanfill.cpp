@@ -355,10 +355,16 @@ static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const
  * points' 2-D bounds and the range of their scan positions, and is skipped when one of the
  * triangle's side tests fails at the corner of its bounds that is best for that side. The skip
  * never loses a point the plain test would take: a side test is a rounded linear function of
- * x and of y, and rounding keeps order, so over a box its largest value is at that corner. */
+ * x and of y, and rounding keeps order, so over a box its largest value is at that corner.
+ * Boxes that hold two rows of equal y (a comb's tips and gaps) pass all three tests beyond a
+ * thin triangle's tip without touching it, so the first rows of the search are taken one at a
+ * time: along a row each side test's passing points are one end of it, found by binary
+ * search. */
 
 enum {
-  QVI_FILL_PLAIN_SEARCH = 32, /* vertices tested one by one before the tree is asked */
+  QVI_FILL_PLAIN_SEARCH = 32, /* vertices tested one by one before the rows and the tree */
+  QVI_FILL_ROW_SEARCHES = 4,  /* rows searched one at a time before the tree is asked */
+  QVI_FILL_SHORT_ROW = 8,     /* rows up to this long are tested point by point */
   QVI_FILL_LEAF = 8,          /* most points in a leaf of the tree */
 };
 
@@ -380,6 +386,7 @@ struct ScanFillTree {
   bool wanted;           /* not built yet, and may be */
   ScanFillNode *nodes;   /* node k has children 2k and 2k + 1; the root is 1 */
   ScanFillPoint *points; /* each node's a run of them */
+  int *row_end;          /* per scan position, where its row of equal y ends */
 };
 
 /* The split axis comes from the node's cell (its parent's cell cut at the median), which needs
@@ -424,6 +431,19 @@ static void qvi_fill_tree_build(ScanFillTree *tree, int k, int lo, int hi, const
   node->last = low->last > high->last ? low->last : high->last;
 }
 
+static void qvi_fill_tree_free(ScanFillTree *tree)
+{
+  void *blocks[3] = {tree->nodes, tree->points, tree->row_end};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  tree->nodes = nullptr;
+  tree->points = nullptr;
+  tree->row_end = nullptr;
+}
+
 /* Built at the first long search, so that a sweep of short triangles never pays for it. Short
  * of memory the tree stays empty and the search goes on point by point. */
 static void qvi_fill_tree_create(ScanFillTree *tree)
@@ -435,16 +455,15 @@ static void qvi_fill_tree_create(ScanFillTree *tree)
   }
   tree->nodes = MEM_calloc_array<ScanFillNode>(size_t(2) << depth, "Scanfill tree");
   tree->points = MEM_calloc_array<ScanFillPoint>(size_t(tree->len), "Scanfill tree");
-  if (tree->nodes == nullptr || tree->points == nullptr) {
-    if (tree->nodes != nullptr) {
-      MEM_free_block(tree->nodes);
-    }
-    if (tree->points != nullptr) {
-      MEM_free_block(tree->points);
-    }
-    tree->nodes = nullptr;
-    tree->points = nullptr;
+  tree->row_end = MEM_calloc_array<int>(size_t(tree->len), "Scanfill rows");
+  if (tree->nodes == nullptr || tree->points == nullptr || tree->row_end == nullptr) {
+    qvi_fill_tree_free(tree);
     return;
+  }
+  for (int a = tree->len - 1; a >= 0; a--) {
+    const bool same_row =
+        a + 1 < tree->len && qvi_y(tree->sc[a + 1].vert) == qvi_y(tree->sc[a].vert);
+    tree->row_end[a] = same_row ? tree->row_end[a + 1] : a + 1;
   }
   float cell_min[2] = {INFINITY, INFINITY}, cell_max[2] = {-INFINITY, -INFINITY};
   for (int i = 0; i < tree->len; i++) {
@@ -457,16 +476,6 @@ static void qvi_fill_tree_create(ScanFillTree *tree)
     }
   }
   qvi_fill_tree_build(tree, 1, 0, tree->len, cell_min, cell_max);
-}
-
-static void qvi_fill_tree_free(ScanFillTree *tree)
-{
-  if (tree->nodes != nullptr) {
-    MEM_free_block(tree->nodes);
-    MEM_free_block(tree->points);
-  }
-  tree->nodes = nullptr;
-  tree->points = nullptr;
 }
 
 struct ScanFillSearch {
@@ -519,6 +528,68 @@ static void qvi_fill_tree_search(const ScanFillTree *tree, ScanFillSearch *searc
   }
 }
 
+/* The first index in [lo, hi) of a row whose point fails the side test of (a, b), when the
+ * passing points come first. */
+static int qvi_fill_row_passing_end(const ScanFillVert *sc, int lo, int hi, const EditMeshVert *a,
+                                    const EditMeshVert *b)
+{
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (qvi_fill_side_at(a, b, qvi_x(sc[mid].vert), qvi_y(sc[mid].vert)) >= 0.0f) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+/* The first index in [lo, hi) of a row whose point passes the side test of (a, b), when the
+ * failing points come first. */
+static int qvi_fill_row_passing_start(const ScanFillVert *sc, int lo, int hi, const EditMeshVert *a,
+                                      const EditMeshVert *b)
+{
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (qvi_fill_side_at(a, b, qvi_x(sc[mid].vert), qvi_y(sc[mid].vert)) >= 0.0f) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+/* The first vertex with flag 0 in the triangle among scan positions [lo, hi) of one row. */
+static EditMeshVert *qvi_fill_row_first_inside(const ScanFillVert *sc, int lo, int hi,
+                                               const ScanFillSearch *search)
+{
+  if (hi - lo > QVI_FILL_SHORT_ROW) {
+    for (const auto &pair : search->pairs) {
+      const EditMeshVert *a = pair[0], *b = pair[1];
+      const float rise = qvi_y(b) - qvi_y(a);
+      if (rise > 0.0f) {
+        hi = qvi_fill_row_passing_end(sc, lo, hi, a, b);
+      } else if (rise < 0.0f) {
+        lo = qvi_fill_row_passing_start(sc, lo, hi, a, b);
+      } else if (qvi_fill_side_at(a, b, qvi_x(sc[lo].vert), qvi_y(sc[lo].vert)) < 0.0f) {
+        hi = lo;
+      }
+      if (lo >= hi) {
+        return nullptr;
+      }
+    }
+  }
+  for (int i = lo; i < hi; i++) {
+    EditMeshVert *p = sc[i].vert;
+    if (p->fill_flag == 0 &&
+        qvi_fill_inside(p, search->corners[0], search->corners[1], search->corners[2])) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
 /* The first scan vertex after position a with flag 0 that lies in the triangle (c1, c2, c3);
  * vertices come in scan order, so none at or below the lowest corner can be inside. The next
  * few vertices are tested one by one, which is all a short triangle needs; the tree takes the
@@ -546,9 +617,21 @@ static EditMeshVert *qvi_fill_first_inside(ScanFillTree *tree, int a, EditMeshVe
       return qvi_fill_first_inside(tree, b - 1, c1, c2, c3);
     }
   }
+  ScanFillSearch search = {{c1, c2, c3}, {{c2, c1}, {c3, c2}, {c1, c3}}, 0, 0, 0};
+  for (int rows = 0; rows < QVI_FILL_ROW_SEARCHES; rows++) {
+    const int end = tree->row_end[b];
+    EditMeshVert *p = qvi_fill_row_first_inside(sc, b, end, &search);
+    if (p != nullptr) {
+      return p;
+    }
+    b = end;
+    if (b == tree->len || qvi_y(sc[b].vert) <= miny) {
+      return nullptr;
+    }
+  }
   const ScanFillVert *below = std::partition_point(
       sc + b, sc + tree->len, [=](const ScanFillVert &s) { return qvi_y(s.vert) > miny; });
-  ScanFillSearch search = {{c1, c2, c3}, {{c2, c1}, {c3, c2}, {c1, c3}}, b - 1, 0, 0};
+  search.after = b - 1;
   search.before = search.found = int(below - sc);
   qvi_fill_tree_search(tree, &search, 1, 0, tree->len);
   return search.found < search.before ? sc[search.found].vert : nullptr;
@@ -592,7 +675,7 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
   std::qsort(sc, size_t(verts), sizeof(ScanFillVert), qvi_fill_compare_scan);
 
   /* Coordinates this large could overflow a side test, whose order the tree relies on. */
-  ScanFillTree tree = {sc, verts, largest < 1.0e18f, nullptr, nullptr};
+  ScanFillTree tree = {sc, verts, largest < 1.0e18f, nullptr, nullptr, nullptr};
 
   EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first);
   while (eed != nullptr) {

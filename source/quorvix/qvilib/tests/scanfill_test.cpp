@@ -162,7 +162,8 @@ void add_line(Loop &loop, const Point &p0, const Point &p3, int res)
 
 /* A "D" of a font: straight back and bars, a round bowl; its rows of collinear points on the
  * bars are what makes the sweep's inner search long. (ax, ay) is its plane. */
-Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay = 1)
+Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay = 1,
+              int straight_res = -1)
 {
   auto at = [&](float x, float y) {
     Point p = {0.0f, 0.0f, 0.0f};
@@ -170,15 +171,51 @@ Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay 
     p[size_t(ay)] = y;
     return p;
   };
+  const int straight = straight_res < 0 ? res : straight_res;
   Loop loop;
-  add_line(loop, at(x0, y0), at(x0 + 0.5f * w, y0), res);
+  add_line(loop, at(x0, y0), at(x0 + 0.5f * w, y0), straight);
   add_bezier(loop, at(x0 + 0.5f * w, y0), at(x0 + 1.05f * w, y0), at(x0 + w, y0 + 0.275f * h),
              at(x0 + w, y0 + 0.5f * h), res);
   add_bezier(loop, at(x0 + w, y0 + 0.5f * h), at(x0 + w, y0 + h - 0.275f * h),
              at(x0 + 1.05f * w, y0 + h), at(x0 + 0.5f * w, y0 + h), res);
-  add_line(loop, at(x0 + 0.5f * w, y0 + h), at(x0, y0 + h), res);
-  add_line(loop, at(x0, y0 + h), at(x0, y0), res);
+  add_line(loop, at(x0 + 0.5f * w, y0 + h), at(x0, y0 + h), straight);
+  add_line(loop, at(x0, y0 + h), at(x0, y0), straight);
   return loop;
+}
+
+Loop moved(Loop loop, float dx, float dy)
+{
+  for (Point &p : loop) {
+    p[0] += dx;
+    p[1] += dy;
+  }
+  return loop;
+}
+
+/* Rings with their holes in a row, every third one raised and close enough to its left
+ * neighbour for their bounds to overlap (the rings themselves stay apart); and a grid of
+ * squares apart. Many groups, some merged. */
+std::vector<Loop> ring_row(int rings)
+{
+  std::vector<Loop> loops;
+  float x = 0.0f;
+  for (int i = 0; i < rings; i++) {
+    x += i % 3 == 2 ? 1.9f : 2.1f;
+    const float y = i % 3 == 2 ? 1.5f : 0.0f;
+    loops.push_back(moved(regular_polygon(24, 1.0f), x, y));
+    loops.push_back(moved(regular_polygon(12, 0.5f, 0.2), x, y + 0.1f));
+  }
+  return loops;
+}
+
+std::vector<Loop> square_grid(int side)
+{
+  const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  std::vector<Loop> loops;
+  for (int i = 0; i < side * side; i++) {
+    loops.push_back(moved(unit_square, float(2 * (i % side)), float(2 * (i / side))));
+  }
+  return loops;
 }
 
 /* A comb of teeth standing on a bar: the tips and the gaps between them are two long rows. */
@@ -552,6 +589,12 @@ TEST_F(ScanFill, KeepsItsTriangles)
       {"D with its hole, 150 points a segment",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 150), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 150)},
        0xa3794127ec0126c4ull},
+      {"D with single-edge straight parts, 200 points a curve",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 200, 0, 1, 1),
+        letter_d(0.12f, 0.15f, 0.36f, 0.7f, 200, 0, 1, 1)},
+       0x2f1b2160307ec7a5ull},
+      {"row of 12 rings with holes", ring_row(12), 0x18733bd6521a2d46ull},
+      {"grid of 100 squares", square_grid(10), 0xfb85b62f68023c3dull},
       {"two Ds in the xz plane",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 40, 0, 2), letter_d(0.7f, 0.0f, 0.6f, 1.0f, 40, 0, 2)},
        0x83745534ef9c3d26ull},
