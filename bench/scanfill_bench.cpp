@@ -5,6 +5,7 @@
  *   segments cut into n points each, the straight ones single edges.
  * - LetterCutStraight: the same with the straight segments cut as finely as the curves, which
  *   gives rows of collinear points along the bars.
+ * - Squares: n unit squares apart, each its own group.
  * Both fills are timed from adding the points to counting the triangles; GLU is asked for
  * triangles only (an edge-flag callback) with the odd winding rule, which makes the holes. */
 #include "QVI_scanfill.h"
@@ -78,6 +79,17 @@ std::vector<Loop> letter(int res, bool cut_straight)
 {
   return {letter_d(0.0, 0.0, 0.6, 1.0, res, cut_straight),
           letter_d(0.12, 0.15, 0.36, 0.7, res, cut_straight)};
+}
+
+std::vector<Loop> squares(int n)
+{
+  std::vector<Loop> loops;
+  for (int i = 0; i < n; i++) {
+    const double x = 2.0 * (i % 100), y = 2.0 * (i / 100);
+    loops.push_back(
+        {{{x, y, 0.0}}, {{x + 1.0, y, 0.0}}, {{x + 1.0, y + 1.0, 0.0}}, {{x, y + 1.0, 0.0}}});
+  }
+  return loops;
 }
 
 size_t scanfill(const std::vector<Loop> &loops)
@@ -189,6 +201,24 @@ void BM_GluTessLetterCutStraight(benchmark::State &state)
   }
 }
 BENCHMARK(BM_GluTessLetterCutStraight)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanFillSquares(benchmark::State &state)
+{
+  const std::vector<Loop> loops = squares(int(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scanfill(loops));
+  }
+}
+BENCHMARK(BM_ScanFillSquares)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_GluTessSquares(benchmark::State &state)
+{
+  const std::vector<Loop> loops = squares(int(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(glu_tess(loops));
+  }
+}
+BENCHMARK(BM_GluTessSquares)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -856,6 +856,90 @@ static void qvi_fill_flood(int nr)
   }
 }
 
+/* Numbers the groups not numbered yet, after the *groups there are, as flooding from each
+ * vertex in list order would, through a table of the edges at each vertex instead of passes
+ * over the whole edge list per group. False (nothing numbered) when memory runs out or an edge
+ * reaches a vertex that is not in the list; the caller floods then. */
+static bool qvi_fill_number_groups_by_table(int *groups)
+{
+  const int verts = QVI_list_count(&fillvertbase), edges = QVI_list_count(&filledgebase);
+  EditMeshVert **sorted = MEM_calloc_array<EditMeshVert *>(size_t(verts), "Scanfill groups");
+  EditMeshEdge **edge_at = MEM_calloc_array<EditMeshEdge *>(size_t(edges), "Scanfill groups");
+  int *ends = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill groups");
+  int *start = MEM_calloc_array<int>(size_t(verts) + 1, "Scanfill groups");
+  int *incident = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill groups");
+  int *stack = MEM_calloc_array<int>(size_t(verts), "Scanfill groups");
+  void *blocks[] = {sorted, edge_at, ends, start, incident, stack};
+  auto index_of = [&](const EditMeshVert *v) {
+    EditMeshVert *const *at = std::lower_bound(sorted, sorted + verts, v);
+    return at != sorted + verts && *at == v ? int(at - sorted) : -1;
+  };
+  bool ok = verts > 0 && edges > 0;
+  for (void *block : blocks) {
+    ok = ok && block != nullptr;
+  }
+  if (ok) {
+    int i = 0;
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+         eve = eve->next) {
+      sorted[i++] = eve;
+    }
+    std::sort(sorted, sorted + verts);
+    i = 0;
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr && ok;
+         eed = eed->next, i++) {
+      edge_at[i] = eed;
+      ends[2 * i] = index_of(eed->v1);
+      ends[2 * i + 1] = index_of(eed->v2);
+      ok = ends[2 * i] >= 0 && ends[2 * i + 1] >= 0;
+    }
+  }
+  if (ok) {
+    for (int e = 0; e < 2 * edges; e++) {
+      start[ends[e] + 1]++;
+    }
+    for (int v = 0; v < verts; v++) {
+      start[v + 1] += start[v];
+    }
+    int *fill = stack; /* the next free place of each vertex, before the stack needs it */
+    for (int v = 0; v < verts; v++) {
+      fill[v] = start[v];
+    }
+    for (int e = 0; e < 2 * edges; e++) {
+      incident[fill[ends[e]]++] = e / 2;
+    }
+    int poly = *groups;
+    for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
+         seed = seed->next) {
+      if (seed->poly_nr != 0) {
+        continue;
+      }
+      seed->poly_nr = ++poly;
+      int depth = 0;
+      stack[depth++] = index_of(seed);
+      while (depth > 0) {
+        const int v = stack[--depth];
+        for (int k = start[v]; k < start[v + 1]; k++) {
+          const int e = incident[k];
+          edge_at[e]->poly_nr = poly;
+          const int other = ends[2 * e] == v ? ends[2 * e + 1] : ends[2 * e];
+          if (sorted[other]->poly_nr == 0) {
+            sorted[other]->poly_nr = poly;
+            stack[depth++] = other;
+          }
+        }
+      }
+    }
+    *groups = poly;
+  }
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  return ok;
+}
+
 /* An open chain's end (count 1) that coincides with another vertex is joined to it; one that
  * lies on an edge of its group splits that edge there. */
 static void qvi_fill_join_loose_ends(void)
@@ -979,18 +1063,24 @@ static bool qvi_fill_bounds_meet(ScanFillPoly *a, const ScanFillPoly *b)
   return true;
 }
 
-static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from)
+/* With merged_into (by group number) the records take into's number later, in one pass for
+ * all merges; without it (short of memory for it) at once. */
+static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from, int *merged_into)
 {
-  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
-       eve = eve->next) {
-    if (eve->poly_nr == from->nr) {
-      eve->poly_nr = into->nr;
+  if (merged_into != nullptr) {
+    merged_into[from->nr] = into->nr;
+  } else {
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+         eve = eve->next) {
+      if (eve->poly_nr == from->nr) {
+        eve->poly_nr = into->nr;
+      }
     }
-  }
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
-       eed = eed->next) {
-    if (eed->poly_nr == from->nr) {
-      eed->poly_nr = into->nr;
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+         eed = eed->next) {
+      if (eed->poly_nr == from->nr) {
+        eed->poly_nr = into->nr;
+      }
     }
   }
   into->verts += from->verts;
@@ -999,32 +1089,142 @@ static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from)
   into->f |= from->f;
 }
 
+static int qvi_fill_merged_number(const int *merged_into, int count, int nr)
+{
+  if (nr < 1 || nr > count) {
+    return nr;
+  }
+  while (merged_into[nr] != nr) {
+    nr = merged_into[nr];
+  }
+  return nr;
+}
+
 static void qvi_fill_merge_overlapping(ScanFillPoly *polys, int count)
 {
   int *noted = MEM_calloc_array<int>(size_t(count), "polycache");
   if (noted == nullptr) {
     return;
   }
+  int *merged_into = MEM_calloc_array<int>(size_t(count) + 1, "Scanfill groups");
+  for (int nr = 0; merged_into != nullptr && nr <= count; nr++) {
+    merged_into[nr] = nr;
+  }
+  bool merged = false;
   for (int a = 0; a < count; a++) {
     int totnoted = 0;
     for (int c = a + 1; c < count; c++) {
+      /* The groups come by their left ends: past a's right end none meets a (nor widens it). */
+      if (polys[c].min[cox] > polys[a].max[cox]) {
+        break;
+      }
       if (polys[a].edges != 0 && polys[c].edges != 0 &&
           qvi_fill_bounds_meet(&polys[a], &polys[c])) {
         noted[totnoted++] = c;
       }
     }
+    merged = merged || totnoted > 0;
     while (totnoted > 0) {
-      qvi_fill_merge_polys(&polys[a], &polys[noted[--totnoted]]);
+      qvi_fill_merge_polys(&polys[a], &polys[noted[--totnoted]], merged_into);
     }
+  }
+  if (merged_into != nullptr && merged) {
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+         eve = eve->next) {
+      eve->poly_nr = qvi_fill_merged_number(merged_into, count, eve->poly_nr);
+    }
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+         eed = eed->next) {
+      eed->poly_nr = qvi_fill_merged_number(merged_into, count, eed->poly_nr);
+    }
+  }
+  if (merged_into != nullptr) {
+    MEM_free_block(merged_into);
   }
   MEM_free_block(noted);
 }
 
-/* Moves the records of group nr from the aside lists into the (emptied) working lists. */
-static void qvi_fill_take_group(ListBase *aside_verts, ListBase *aside_edges, int nr)
+/* The records of each group in list order, so that taking a group out of the aside lists need
+ * not walk them whole. */
+struct ScanFillGroupRecords {
+  int *vert_start, *edge_start; /* by group number: group nr's records start at [nr] */
+  EditMeshVert **verts;
+  EditMeshEdge **edges;
+};
+
+static void qvi_fill_group_records_free(ScanFillGroupRecords *records)
+{
+  void *blocks[] = {records->vert_start, records->edge_start, records->verts, records->edges};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  *records = {nullptr, nullptr, nullptr, nullptr};
+}
+
+/* A stable sort by group number of one list's records into out, start[nr] to start[nr + 1]. */
+template <typename Record>
+static void qvi_fill_group_records_sort(const ListBase *list, int groups, int *start, Record **out)
+{
+  for (const Record *r = static_cast<const Record *>(list->first); r != nullptr; r = r->next) {
+    if (r->poly_nr >= 1 && r->poly_nr <= groups) {
+      start[r->poly_nr + 1]++;
+    }
+  }
+  for (int nr = 1; nr <= groups; nr++) {
+    start[nr + 1] += start[nr];
+  }
+  /* start[nr] moves through its group, and is set back after. */
+  for (Record *r = static_cast<Record *>(list->first); r != nullptr; r = r->next) {
+    if (r->poly_nr >= 1 && r->poly_nr <= groups) {
+      out[start[r->poly_nr]++] = r;
+    }
+  }
+  for (int nr = groups; nr >= 1; nr--) {
+    start[nr] = start[nr - 1];
+  }
+  start[0] = start[1] = 0;
+}
+
+/* False when memory runs out. */
+static bool qvi_fill_group_records_create(ScanFillGroupRecords *records, const ListBase *verts,
+                                          const ListBase *edges, int groups)
+{
+  records->vert_start = MEM_calloc_array<int>(size_t(groups) + 2, "Scanfill groups");
+  records->edge_start = MEM_calloc_array<int>(size_t(groups) + 2, "Scanfill groups");
+  records->verts =
+      MEM_calloc_array<EditMeshVert *>(size_t(QVI_list_count(verts)) + 1, "Scanfill groups");
+  records->edges =
+      MEM_calloc_array<EditMeshEdge *>(size_t(QVI_list_count(edges)) + 1, "Scanfill groups");
+  if (records->vert_start == nullptr || records->edge_start == nullptr ||
+      records->verts == nullptr || records->edges == nullptr) {
+    qvi_fill_group_records_free(records);
+    return false;
+  }
+  qvi_fill_group_records_sort(verts, groups, records->vert_start, records->verts);
+  qvi_fill_group_records_sort(edges, groups, records->edge_start, records->edges);
+  return true;
+}
+
+/* Moves the records of group nr from the aside lists into the (emptied) working lists; records
+ * (when there are) names them, else the aside lists are searched. */
+static void qvi_fill_take_group(ListBase *aside_verts, ListBase *aside_edges, int nr,
+                                const ScanFillGroupRecords *records)
 {
   QVI_list_move_all_to_tail(aside_verts, &fillvertbase);
   QVI_list_move_all_to_tail(aside_edges, &filledgebase);
+  if (records->verts != nullptr) {
+    for (int i = records->vert_start[nr]; i < records->vert_start[nr + 1]; i++) {
+      QVI_list_unlink(aside_verts, records->verts[i]);
+      QVI_list_push_back(&fillvertbase, records->verts[i]);
+    }
+    for (int i = records->edge_start[nr]; i < records->edge_start[nr + 1]; i++) {
+      QVI_list_unlink(aside_edges, records->edges[i]);
+      QVI_list_push_back(&filledgebase, records->edges[i]);
+    }
+    return;
+  }
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(aside_verts->first); eve != nullptr;) {
     EditMeshVert *next = eve->next;
     if (eve->poly_nr == nr) {
@@ -1068,13 +1268,24 @@ int QVI_scanfill_triangulate(short mat_nr)
     return 0;
   }
 
+  /* The first two groups flood (an outline listed in order takes two passes): an outline and
+   * its hole, as most letters are, need no table. A third means there may be many, and the
+   * table numbers the rest. */
   int poly = 0;
+  bool table_tried = false;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
        eve = eve->next) {
-    if (eve->poly_nr == 0) {
-      eve->poly_nr = ++poly;
-      qvi_fill_flood(poly);
+    if (eve->poly_nr != 0) {
+      continue;
     }
+    if (poly > 1 && !table_tried) {
+      table_tried = true;
+      if (qvi_fill_number_groups_by_table(&poly)) {
+        break;
+      }
+    }
+    eve->poly_nr = ++poly;
+    qvi_fill_flood(poly);
   }
 
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
@@ -1131,12 +1342,17 @@ int QVI_scanfill_triangulate(short mat_nr)
   ListBase aside_verts = fillvertbase, aside_edges = filledgebase;
   fillvertbase.first = fillvertbase.last = nullptr;
   filledgebase.first = filledgebase.last = nullptr;
+  ScanFillGroupRecords records = {nullptr, nullptr, nullptr, nullptr};
+  if (poly > 1) {
+    qvi_fill_group_records_create(&records, &aside_verts, &aside_edges, poly);
+  }
   for (int a = 0; a < poly; a++) {
     if (polys[a].edges > 1) {
-      qvi_fill_take_group(&aside_verts, &aside_edges, polys[a].nr);
+      qvi_fill_take_group(&aside_verts, &aside_edges, polys[a].nr, &records);
       qvi_fill_sweep(&polys[a], mat_nr);
     }
   }
+  qvi_fill_group_records_free(&records);
   QVI_list_move_all_to_tail(&fillvertbase, &aside_verts);
   QVI_list_move_all_to_tail(&filledgebase, &aside_edges);
   MEM_free_block(polys);

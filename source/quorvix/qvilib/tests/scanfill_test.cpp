@@ -235,22 +235,35 @@ Loop comb(int teeth)
 
 /* A star of n points with radii from a fixed sequence, rounded to whole units: many rows, some
  * points repeated. */
-Loop lattice_star(int n)
+Loop lattice_star(int n, uint32_t seed = 12345u, double scale = 1.0)
 {
   Loop loop;
-  uint32_t state = 12345u;
+  uint32_t state = seed;
   for (int i = 0; i < n; i++) {
     state = state * 1664525u + 1013904223u;
-    const double r = 20.0 + double(state >> 27);
+    const double r = scale * (20.0 + double(state >> 27));
     const double t = 2.0 * M_PI * i / n;
     loop.push_back({float(std::lround(r * std::cos(t))), float(std::lround(r * std::sin(t))), 0});
   }
   return loop;
 }
 
-/* The faces in list order as indices of the vertices in the order they were added, hashed
- * (FNV-1a) with their count. */
-uint64_t face_digest(const std::vector<EditMeshVert *> &verts)
+/* Lattice stars side by side, some holding a smaller one as a hole. */
+std::vector<Loop> star_field(int stars)
+{
+  std::vector<Loop> loops;
+  for (int i = 0; i < stars; i++) {
+    loops.push_back(moved(lattice_star(40 + 7 * i, 1000u + uint32_t(i)), float(110 * i), 0.0f));
+    if (i % 2 == 0) {
+      loops.push_back(moved(lattice_star(15 + i, 2000u + uint32_t(i), 0.3), float(110 * i), 0.0f));
+    }
+  }
+  return loops;
+}
+
+/* The faces in list order as indices of their vertices in the order they were added, then the
+ * order the vertex list is left in (callers number the vertices by it), hashed (FNV-1a). */
+uint64_t fill_digest(const std::vector<EditMeshVert *> &verts)
 {
   uint64_t hash = 14695981039346656037ull;
   auto mix = [&](uint32_t value) {
@@ -258,12 +271,19 @@ uint64_t face_digest(const std::vector<EditMeshVert *> &verts)
       hash = (hash ^ ((value >> (8 * byte)) & 0xffu)) * 1099511628211ull;
     }
   };
+  auto index = [&](const EditMeshVert *v) {
+    return uint32_t(std::find(verts.begin(), verts.end(), v) - verts.begin());
+  };
   const std::vector<EditMeshFace *> list = faces();
   mix(uint32_t(list.size()));
   for (const EditMeshFace *efa : list) {
     for (const EditMeshVert *v : {efa->v1, efa->v2, efa->v3}) {
-      mix(uint32_t(std::find(verts.begin(), verts.end(), v) - verts.begin()));
+      mix(index(v));
     }
+  }
+  for (const EditMeshVert *v = static_cast<const EditMeshVert *>(fillvertbase.first); v != nullptr;
+       v = v->next) {
+    mix(index(v));
   }
   return hash;
 }
@@ -559,8 +579,9 @@ TEST_F(ScanFill, NewVerticesAreZeroedApartFromThePosition)
   EXPECT_EQ(fillvertbase.last, v);
 }
 
-/* Callers keep the triangles (display lists, filled meshes, their face order): the faces of
- * these outlines, in order, are the ones the fill has always made. */
+/* Callers keep the triangles (display lists, filled meshes, their face order) and number the
+ * vertices by the list they are left in: for these outlines both are as the fill has always
+ * made them. */
 TEST_F(ScanFill, KeepsItsTriangles)
 {
   struct Row {
@@ -570,34 +591,39 @@ TEST_F(ScanFill, KeepsItsTriangles)
   };
   const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   const Row rows[] = {
-      {"quad", {unit_square}, 0x1ed6e076820f6a15ull},
+      {"quad", {unit_square}, 0x5e45e23d1f6f8655ull},
       {"L shape",
        {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
-       0xd9339b31a6984eb5ull},
+       0x19786b64baecd0c4ull},
       {"square with an inner square",
        {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}},
-       0xdb5490e0e0ed3e6dull},
+       0x2b779ab07428fe6dull},
       {"squares touching at a corner",
        {unit_square, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}},
-       0x4a4f46fbbfa06971ull},
+       0x102a4e26bd0e1471ull},
       {"30-gon with a turned 30-gon hole",
        {regular_polygon(30, 5.0f), regular_polygon(30, 2.0f, 0.1)},
-       0xd433524765d8c78full},
-      {"regular 1000-gon", {regular_polygon(1000, 10.0f)}, 0xe1f3e838af9bccull},
-      {"comb of 60 teeth", {comb(60)}, 0x4f3d5eca10687bb7ull},
-      {"lattice star of 400 points", {lattice_star(400)}, 0x75a7af41abbe355cull},
+       0xdd207a375a9106full},
+      {"regular 1000-gon", {regular_polygon(1000, 10.0f)}, 0x929330750702892cull},
+      {"comb of 60 teeth", {comb(60)}, 0xc1746ff4fe2c9437ull},
+      {"lattice star of 400 points", {lattice_star(400)}, 0x14215f497629bcccull},
       {"D with its hole, 150 points a segment",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 150), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 150)},
-       0xa3794127ec0126c4ull},
+       0x59d15188ad6585e8ull},
       {"D with single-edge straight parts, 200 points a curve",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 200, 0, 1, 1),
         letter_d(0.12f, 0.15f, 0.36f, 0.7f, 200, 0, 1, 1)},
-       0x2f1b2160307ec7a5ull},
-      {"row of 12 rings with holes", ring_row(12), 0x18733bd6521a2d46ull},
-      {"grid of 100 squares", square_grid(10), 0xfb85b62f68023c3dull},
+       0x8a08d05c8f164558ull},
+      {"row of 12 rings with holes", ring_row(12), 0x460b351a0fe0496ull},
+      {"field of 6 lattice stars, 3 with holes", star_field(6), 0xc684c4f87c3213eaull},
+      /* Many repeated points: the zero-length edges collapse in list order. */
+      {"small lattice star of 120 points with a hole of 40",
+       {lattice_star(120, 77u, 0.25), lattice_star(40, 78u, 0.08)},
+       0x686673aeadf0eb91ull},
+      {"grid of 100 squares", square_grid(10), 0x78fd61b3feb5a0cdull},
       {"two Ds in the xz plane",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 40, 0, 2), letter_d(0.7f, 0.0f, 0.6f, 1.0f, 40, 0, 2)},
-       0x83745534ef9c3d26ull},
+       0xba53f71b4099a796ull},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -607,7 +633,7 @@ TEST_F(ScanFill, KeepsItsTriangles)
       verts.insert(verts.end(), added.begin(), added.end());
     }
     ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
-    const uint64_t digest = face_digest(verts);
+    const uint64_t digest = fill_digest(verts);
     EXPECT_EQ(digest, row.digest) << std::hex << "0x" << digest << "ull";
     QVI_scanfill_end();
   }
