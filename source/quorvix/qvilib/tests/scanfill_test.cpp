@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,8 +159,10 @@ void add_line(Loop &loop, const Point &p0, const Point &p3, int res)
   add_bezier(loop, p0, p1, p2, p3, res);
 }
 
-/* A "D" of a font: straight back and bars, a round bowl; its rows of collinear points on the
- * bars are what makes the sweep's inner search long. (ax, ay) is its plane. */
+/* A "D" of a font: straight back and bars, a round bowl, in the plane (ax, ay). The straight
+ * parts are cut into straight_res points (res unless given): cut as finely as the curves they
+ * give rows of collinear points along the bars; single edges face the finely cut bowl, as text
+ * does. Either makes the sweep's inner search long. */
 Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay = 1,
               int straight_res = -1)
 {
