@@ -6,6 +6,8 @@
  * - LetterCutStraight: the same with the straight segments cut as finely as the curves, which
  *   gives rows of collinear points along the bars.
  * - Squares: n unit squares apart, each its own group.
+ * - CircleEdgesOutOfOrder: the circle with its edges given in a scrambled order, as a mesh's
+ *   may be (GLU takes a contour in order, so it has no such case).
  * Both fills are timed from adding the points to counting the triangles; GLU is asked for
  * triangles only (an edge-flag callback) with the odd winding rule, which makes the holes. */
 #include "QVI_scanfill.h"
@@ -15,6 +17,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -92,21 +96,25 @@ std::vector<Loop> squares(int n)
   return loops;
 }
 
-size_t scanfill(const std::vector<Loop> &loops)
+/* Adds the loops, each edge from a point to the next, in the order of `order` (by edge number,
+ * loops one after the other) or along the loops when it is empty; fills and counts the
+ * triangles. */
+size_t scanfill(const std::vector<Loop> &loops, const std::vector<size_t> &order = {})
 {
+  std::vector<EditMeshVert *> from, to;
   for (const Loop &loop : loops) {
-    EditMeshVert *first = nullptr, *prev = nullptr;
+    const size_t first = from.size();
     for (const Point &p : loop) {
       const float co[3] = {float(p.co[0]), float(p.co[1]), float(p.co[2])};
-      EditMeshVert *v = QVI_scanfill_add_vert(co);
-      if (prev != nullptr) {
-        QVI_scanfill_add_edge(prev, v);
-      } else {
-        first = v;
-      }
-      prev = v;
+      from.push_back(QVI_scanfill_add_vert(co));
     }
-    QVI_scanfill_add_edge(prev, first);
+    for (size_t i = first; i < from.size(); i++) {
+      to.push_back(from[i + 1 < from.size() ? i + 1 : first]);
+    }
+  }
+  for (size_t i = 0; i < from.size(); i++) {
+    const size_t e = order.empty() ? i : order[i];
+    QVI_scanfill_add_edge(from[e], to[e]);
   }
   size_t faces = 0;
   if (QVI_scanfill_triangulate(0)) {
@@ -116,6 +124,21 @@ size_t scanfill(const std::vector<Loop> &loops)
   }
   QVI_scanfill_end();
   return faces;
+}
+
+/* A fixed scrambled order of n edges. */
+std::vector<size_t> scrambled(size_t n)
+{
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; i++) {
+    order[i] = i;
+  }
+  uint32_t state = 99u;
+  for (size_t i = n; i > 1; i--) {
+    state = state * 1664525u + 1013904223u;
+    std::swap(order[i - 1], order[state % i]);
+  }
+  return order;
 }
 
 void GLAPIENTRY glu_vertex(void *, void *counter)
@@ -154,6 +177,16 @@ void BM_ScanFillCircle(benchmark::State &state)
   }
 }
 BENCHMARK(BM_ScanFillCircle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanFillCircleEdgesOutOfOrder(benchmark::State &state)
+{
+  const std::vector<Loop> loops = {circle(int(state.range(0)))};
+  const std::vector<size_t> order = scrambled(loops[0].size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scanfill(loops, order));
+  }
+}
+BENCHMARK(BM_ScanFillCircleEdgesOutOfOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_GluTessCircle(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ enum {
   QVI_FILL_BLOCK_SIZE = 16384,
   QVI_FILL_MAX_EDGES = 251, /* what an 8-bit edge count leaves room for during the sweep */
   QVI_FILL_COLLAPSED = 255,
-  QVI_FILL_MADE = 2, /* flag of edges and faces the filler makes */
+  QVI_FILL_MADE = 2,         /* flag of edges and faces the filler makes */
+  QVI_FILL_FLOOD_PASSES = 8, /* flood passes before the groups are numbered by a table */
 };
 
 /* One connected polygon group (or several merged because their bounds overlap). */
@@ -829,12 +831,16 @@ static bool qvi_fill_set_projection(void)
   return true;
 }
 
-/* Gives nr to every vertex and edge connected to the vertex that already carries it. Passes
- * run alternately forwards and backwards so that a chain listed in either order fills fast. */
-static void qvi_fill_flood(int nr)
+/* Gives nr to every vertex and edge connected to the vertices that already carry it. Passes
+ * run alternately forwards and backwards so that a chain listed in either order fills fast;
+ * false when max_passes were not enough (edges listed out of order along the chain). */
+static bool qvi_fill_flood(int nr, int max_passes)
 {
   bool changed = true;
   for (int pass = 0; changed; pass++) {
+    if (pass == max_passes) {
+      return false;
+    }
     changed = false;
     const bool forwards = (pass & 1) == 0;
     EditMeshEdge *eed =
@@ -854,12 +860,13 @@ static void qvi_fill_flood(int nr)
       }
     }
   }
+  return true;
 }
 
-/* Numbers the groups not numbered yet, after the *groups there are, as flooding from each
- * vertex in list order would, through a table of the edges at each vertex instead of passes
- * over the whole edge list per group. False (nothing numbered) when memory runs out or an edge
- * reaches a vertex that is not in the list; the caller floods then. */
+/* Finishes group *groups (when there is one) and numbers the groups not numbered yet after it,
+ * as flooding from each vertex in list order would, through a table of the edges at each vertex
+ * instead of passes over the whole edge list per group. False (nothing numbered) when memory
+ * runs out or an edge reaches a vertex that is not in the list; the caller floods then. */
 static bool qvi_fill_number_groups_by_table(int *groups)
 {
   const int verts = QVI_list_count(&fillvertbase), edges = QVI_list_count(&filledgebase);
@@ -908,15 +915,8 @@ static bool qvi_fill_number_groups_by_table(int *groups)
     for (int e = 0; e < 2 * edges; e++) {
       incident[fill[ends[e]]++] = e / 2;
     }
-    int poly = *groups;
-    for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
-         seed = seed->next) {
-      if (seed->poly_nr != 0) {
-        continue;
-      }
-      seed->poly_nr = ++poly;
-      int depth = 0;
-      stack[depth++] = index_of(seed);
+    int poly = *groups, depth = 0;
+    auto spread = [&]() {
       while (depth > 0) {
         const int v = stack[--depth];
         for (int k = start[v]; k < start[v + 1]; k++) {
@@ -928,6 +928,20 @@ static bool qvi_fill_number_groups_by_table(int *groups)
             stack[depth++] = other;
           }
         }
+      }
+    };
+    for (int v = 0; v < verts && poly > 0; v++) {
+      if (sorted[v]->poly_nr == poly) {
+        stack[depth++] = v;
+      }
+    }
+    spread();
+    for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
+         seed = seed->next) {
+      if (seed->poly_nr == 0) {
+        seed->poly_nr = ++poly;
+        stack[depth++] = index_of(seed);
+        spread();
       }
     }
     *groups = poly;
@@ -1269,8 +1283,8 @@ int QVI_scanfill_triangulate(short mat_nr)
   }
 
   /* The first two groups flood (an outline listed in order takes two passes): an outline and
-   * its hole, as most letters are, need no table. A third means there may be many, and the
-   * table numbers the rest. */
+   * its hole, as most letters are, need no table. A third group, or a flood that needs many
+   * passes, asks the table to number the rest. */
   int poly = 0;
   bool table_tried = false;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
@@ -1285,7 +1299,13 @@ int QVI_scanfill_triangulate(short mat_nr)
       }
     }
     eve->poly_nr = ++poly;
-    qvi_fill_flood(poly);
+    if (!qvi_fill_flood(poly, table_tried ? INT_MAX : QVI_FILL_FLOOD_PASSES)) {
+      table_tried = true;
+      if (qvi_fill_number_groups_by_table(&poly)) {
+        break;
+      }
+      qvi_fill_flood(poly, INT_MAX);
+    }
   }
 
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -632,6 +633,50 @@ TEST_F(ScanFill, KeepsItsTriangles)
     for (const Loop &loop : row.loops) {
       const std::vector<EditMeshVert *> added = add_chain(loop, true);
       verts.insert(verts.end(), added.begin(), added.end());
+    }
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    const uint64_t digest = fill_digest(verts);
+    EXPECT_EQ(digest, row.digest) << std::hex << "0x" << digest << "ull";
+    QVI_scanfill_end();
+  }
+}
+
+/* The same with the edges given out of order along the outlines, as a mesh's edges may be: the
+ * groups are numbered past the few passes an ordered outline needs. */
+TEST_F(ScanFill, KeepsItsTrianglesWithEdgesOutOfOrder)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> loops;
+    uint64_t digest;
+  };
+  const Row rows[] = {
+      {"regular 300-gon", {regular_polygon(300, 10.0f)}, 0x182780c4cadb7406ull},
+      {"D with its hole, 60 points a segment",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 60), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 60)},
+       0xddaddfd38b6dc076ull},
+      {"row of 6 rings with holes", ring_row(6), 0x7e6e91d6800ab435ull},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<EditMeshVert *> verts;
+    std::vector<std::array<EditMeshVert *, 2>> edges;
+    for (const Loop &loop : row.loops) {
+      const size_t first = verts.size();
+      for (const Point &p : loop) {
+        verts.push_back(QVI_scanfill_add_vert(p.data()));
+      }
+      for (size_t i = first; i < verts.size(); i++) {
+        edges.push_back({verts[i], verts[i + 1 < verts.size() ? i + 1 : first]});
+      }
+    }
+    uint32_t state = 99u;
+    for (size_t i = edges.size(); i > 1; i--) {
+      state = state * 1664525u + 1013904223u;
+      std::swap(edges[i - 1], edges[state % i]);
+    }
+    for (const auto &edge : edges) {
+      QVI_scanfill_add_edge(edge[0], edge[1]);
     }
     ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
     const uint64_t digest = fill_digest(verts);
