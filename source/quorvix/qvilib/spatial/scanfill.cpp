@@ -31,7 +31,7 @@ enum {
   QVI_FILL_MAX_EDGES = 251, /* what an 8-bit edge count leaves room for during the sweep */
   QVI_FILL_COLLAPSED = 255,
   QVI_FILL_MADE = 2,         /* flag of edges and faces the filler makes */
-  QVI_FILL_FLOOD_PASSES = 8, /* flood passes before the groups are numbered by a table */
+  QVI_FILL_FLOOD_PASSES = 8, /* flood or cut passes before the table takes over */
 };
 
 /* One connected polygon group (or several merged because their bounds overlap). */
@@ -863,95 +863,133 @@ static bool qvi_fill_flood(int nr, int max_passes)
   return true;
 }
 
-/* Finishes group *groups (when there is one) and numbers the groups not numbered yet after it,
- * as flooding from each vertex in list order would, through a table of the edges at each vertex
- * instead of passes over the whole edge list per group. False (nothing numbered) when memory
- * runs out or an edge reaches a vertex that is not in the list; the caller floods then. */
-static bool qvi_fill_number_groups_by_table(int *groups)
+/* The working lists as a table: the vertices by address, the edges in list order with the
+ * table places of their ends, and the edges at each vertex. */
+struct ScanFillEdgeTable {
+  int verts, edges;
+  EditMeshVert **sorted;
+  EditMeshEdge **edge_at;
+  int *ends;     /* edge e joins ends[2e] and ends[2e + 1] */
+  int *start;    /* the edges at vertex v are incident[start[v]] to incident[start[v + 1]] */
+  int *incident; /* edge numbers */
+};
+
+static void qvi_fill_edge_table_free(ScanFillEdgeTable *table)
 {
-  const int verts = QVI_list_count(&fillvertbase), edges = QVI_list_count(&filledgebase);
-  EditMeshVert **sorted = MEM_calloc_array<EditMeshVert *>(size_t(verts), "Scanfill groups");
-  EditMeshEdge **edge_at = MEM_calloc_array<EditMeshEdge *>(size_t(edges), "Scanfill groups");
-  int *ends = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill groups");
-  int *start = MEM_calloc_array<int>(size_t(verts) + 1, "Scanfill groups");
-  int *incident = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill groups");
-  int *stack = MEM_calloc_array<int>(size_t(verts), "Scanfill groups");
-  void *blocks[] = {sorted, edge_at, ends, start, incident, stack};
-  auto index_of = [&](const EditMeshVert *v) {
-    EditMeshVert *const *at = std::lower_bound(sorted, sorted + verts, v);
-    return at != sorted + verts && *at == v ? int(at - sorted) : -1;
-  };
-  bool ok = verts > 0 && edges > 0;
-  for (void *block : blocks) {
-    ok = ok && block != nullptr;
-  }
-  if (ok) {
-    int i = 0;
-    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
-         eve = eve->next) {
-      sorted[i++] = eve;
-    }
-    std::sort(sorted, sorted + verts);
-    i = 0;
-    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr && ok;
-         eed = eed->next, i++) {
-      edge_at[i] = eed;
-      ends[2 * i] = index_of(eed->v1);
-      ends[2 * i + 1] = index_of(eed->v2);
-      ok = ends[2 * i] >= 0 && ends[2 * i + 1] >= 0;
-    }
-  }
-  if (ok) {
-    for (int e = 0; e < 2 * edges; e++) {
-      start[ends[e] + 1]++;
-    }
-    for (int v = 0; v < verts; v++) {
-      start[v + 1] += start[v];
-    }
-    int *fill = stack; /* the next free place of each vertex, before the stack needs it */
-    for (int v = 0; v < verts; v++) {
-      fill[v] = start[v];
-    }
-    for (int e = 0; e < 2 * edges; e++) {
-      incident[fill[ends[e]]++] = e / 2;
-    }
-    int poly = *groups, depth = 0;
-    auto spread = [&]() {
-      while (depth > 0) {
-        const int v = stack[--depth];
-        for (int k = start[v]; k < start[v + 1]; k++) {
-          const int e = incident[k];
-          edge_at[e]->poly_nr = poly;
-          const int other = ends[2 * e] == v ? ends[2 * e + 1] : ends[2 * e];
-          if (sorted[other]->poly_nr == 0) {
-            sorted[other]->poly_nr = poly;
-            stack[depth++] = other;
-          }
-        }
-      }
-    };
-    for (int v = 0; v < verts && poly > 0; v++) {
-      if (sorted[v]->poly_nr == poly) {
-        stack[depth++] = v;
-      }
-    }
-    spread();
-    for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
-         seed = seed->next) {
-      if (seed->poly_nr == 0) {
-        seed->poly_nr = ++poly;
-        stack[depth++] = index_of(seed);
-        spread();
-      }
-    }
-    *groups = poly;
-  }
+  void *blocks[] = {table->sorted, table->edge_at, table->ends, table->start, table->incident};
   for (void *block : blocks) {
     if (block != nullptr) {
       MEM_free_block(block);
     }
   }
-  return ok;
+  *table = {0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+static int qvi_fill_edge_table_index(const ScanFillEdgeTable *table, const EditMeshVert *v)
+{
+  EditMeshVert *const *first = table->sorted, *const *end = first + table->verts;
+  EditMeshVert *const *at = std::lower_bound(first, end, v);
+  return at != end && *at == v ? int(at - first) : -1;
+}
+
+/* False (and an empty table) when memory runs out, a list is empty or an edge reaches a vertex
+ * that is not in the list. */
+static bool qvi_fill_edge_table_create(ScanFillEdgeTable *table)
+{
+  const int verts = QVI_list_count(&fillvertbase), edges = QVI_list_count(&filledgebase);
+  *table = {verts, edges, nullptr, nullptr, nullptr, nullptr, nullptr};
+  if (verts == 0 || edges == 0) {
+    return false;
+  }
+  table->sorted = MEM_calloc_array<EditMeshVert *>(size_t(verts), "Scanfill table");
+  table->edge_at = MEM_calloc_array<EditMeshEdge *>(size_t(edges), "Scanfill table");
+  table->ends = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill table");
+  table->start = MEM_calloc_array<int>(size_t(verts) + 2, "Scanfill table");
+  table->incident = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill table");
+  if (table->sorted == nullptr || table->edge_at == nullptr || table->ends == nullptr ||
+      table->start == nullptr || table->incident == nullptr) {
+    qvi_fill_edge_table_free(table);
+    return false;
+  }
+  int i = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    table->sorted[i++] = eve;
+  }
+  std::sort(table->sorted, table->sorted + verts);
+  i = 0;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next, i++) {
+    table->edge_at[i] = eed;
+    table->ends[2 * i] = qvi_fill_edge_table_index(table, eed->v1);
+    table->ends[2 * i + 1] = qvi_fill_edge_table_index(table, eed->v2);
+    if (table->ends[2 * i] < 0 || table->ends[2 * i + 1] < 0) {
+      qvi_fill_edge_table_free(table);
+      return false;
+    }
+  }
+  /* Counted into start[v + 2], summed into start[v + 1], filled by moving start[v + 1] on to
+   * where vertex v + 1 starts. */
+  for (int e = 0; e < 2 * edges; e++) {
+    table->start[table->ends[e] + 2]++;
+  }
+  for (int v = 0; v < verts; v++) {
+    table->start[v + 2] += table->start[v + 1];
+  }
+  for (int e = 0; e < 2 * edges; e++) {
+    table->incident[table->start[table->ends[e] + 1]++] = e / 2;
+  }
+  return true;
+}
+
+/* Finishes group *groups (when there is one) and numbers the groups not numbered yet after it,
+ * as flooding from each vertex in list order would, through the edge table instead of passes
+ * over the whole edge list per group. False (nothing numbered) without a table; the caller
+ * floods then. */
+static bool qvi_fill_number_groups_by_table(int *groups)
+{
+  ScanFillEdgeTable table;
+  if (!qvi_fill_edge_table_create(&table)) {
+    return false;
+  }
+  int *stack = MEM_calloc_array<int>(size_t(table.verts), "Scanfill table");
+  if (stack == nullptr) {
+    qvi_fill_edge_table_free(&table);
+    return false;
+  }
+  int poly = *groups, depth = 0;
+  auto spread = [&]() {
+    while (depth > 0) {
+      const int v = stack[--depth];
+      for (int k = table.start[v]; k < table.start[v + 1]; k++) {
+        const int e = table.incident[k];
+        table.edge_at[e]->poly_nr = poly;
+        const int other = table.ends[2 * e] == v ? table.ends[2 * e + 1] : table.ends[2 * e];
+        if (table.sorted[other]->poly_nr == 0) {
+          table.sorted[other]->poly_nr = poly;
+          stack[depth++] = other;
+        }
+      }
+    }
+  };
+  for (int v = 0; v < table.verts && poly > 0; v++) {
+    if (table.sorted[v]->poly_nr == poly) {
+      stack[depth++] = v;
+    }
+  }
+  spread();
+  for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
+       seed = seed->next) {
+    if (seed->poly_nr == 0) {
+      seed->poly_nr = ++poly;
+      stack[depth++] = qvi_fill_edge_table_index(&table, seed);
+      spread();
+    }
+  }
+  *groups = poly;
+  MEM_free_block(stack);
+  qvi_fill_edge_table_free(&table);
+  return true;
 }
 
 /* An open chain's end (count 1) that coincides with another vertex is joined to it; one that
@@ -1012,31 +1050,121 @@ static void qvi_fill_join_loose_ends(void)
   }
 }
 
-/* Unlinks edges (and their end vertex) that end a chain, until none is left. */
+/* Removes eed, whose end loose has count 1, as a pass of the cut does. */
+static void qvi_fill_cut_edge(EditMeshEdge *eed, EditMeshVert *loose, EditMeshVert *other)
+{
+  qvi_count_drop(other);
+  /* A count of 1 means this edge is the vertex's only one, so it is unlinked once. */
+  loose->edge_count = 0;
+  QVI_list_unlink(&fillvertbase, loose);
+  QVI_list_unlink(&filledgebase, eed);
+}
+
+static EditMeshVert *qvi_fill_loose_end(const EditMeshEdge *eed, EditMeshVert **other)
+{
+  if (eed->v1->edge_count == 1) {
+    *other = eed->v2;
+    return eed->v1;
+  }
+  if (eed->v2->edge_count == 1) {
+    *other = eed->v1;
+    return eed->v2;
+  }
+  return nullptr;
+}
+
+/* Goes on with the cut from pass `pass` as the passes would, without walking the whole list per
+ * pass: each edge that comes to have a loose end is removed when the pass in its direction
+ * reaches it, in this pass when it lies ahead, else in the next. The counts must be the edges
+ * at each vertex, which is checked. False (nothing done) when that fails or memory runs out. */
+static bool qvi_fill_cut_by_table(int pass)
+{
+  ScanFillEdgeTable table;
+  if (!qvi_fill_edge_table_create(&table)) {
+    return false;
+  }
+  const int edges = table.edges;
+  unsigned char *state = MEM_calloc_array<unsigned char>(size_t(edges), "Scanfill table");
+  int *ahead = MEM_calloc_array<int>(size_t(edges), "Scanfill table");
+  int *later = MEM_calloc_array<int>(size_t(edges), "Scanfill table");
+  bool ok = state != nullptr && ahead != nullptr && later != nullptr;
+  for (int v = 0; v < table.verts && ok; v++) {
+    ok = table.sorted[v]->edge_count == table.start[v + 1] - table.start[v];
+  }
+  if (ok) {
+    enum { IDLE = 0, DUE = 1, CUT = 2 };
+    int nlater = 0;
+    for (int e = 0; e < edges; e++) {
+      EditMeshVert *other;
+      if (qvi_fill_loose_end(table.edge_at[e], &other) != nullptr) {
+        state[e] = DUE;
+        later[nlater++] = e;
+      }
+    }
+    for (; nlater > 0; pass++) {
+      const bool forwards = (pass & 1) == 0;
+      /* The heap's top is the next edge the pass reaches. */
+      auto reached_later = [forwards](int a, int b) { return forwards ? a > b : a < b; };
+      int nahead = nlater;
+      std::copy(later, later + nlater, ahead);
+      std::make_heap(ahead, ahead + nahead, reached_later);
+      nlater = 0;
+      while (nahead > 0) {
+        std::pop_heap(ahead, ahead + nahead, reached_later);
+        const int e = ahead[--nahead];
+        EditMeshEdge *eed = table.edge_at[e];
+        EditMeshVert *other = nullptr;
+        EditMeshVert *loose = qvi_fill_loose_end(eed, &other);
+        qvi_fill_cut_edge(eed, loose, other);
+        state[e] = CUT;
+        if (other->edge_count != 1) {
+          continue;
+        }
+        const int o = qvi_fill_edge_table_index(&table, other);
+        for (int k = table.start[o]; k < table.start[o + 1]; k++) {
+          const int f = table.incident[k];
+          if (state[f] == IDLE) {
+            state[f] = DUE;
+            if (forwards ? f > e : f < e) {
+              ahead[nahead++] = f;
+              std::push_heap(ahead, ahead + nahead, reached_later);
+            } else {
+              later[nlater++] = f;
+            }
+          }
+        }
+      }
+    }
+  }
+  void *blocks[] = {state, ahead, later};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  qvi_fill_edge_table_free(&table);
+  return ok;
+}
+
+/* Unlinks edges (and their end vertex) that end a chain, until none is left. A chain whose
+ * edges are listed out of order takes many passes; past a few the rest goes by the table. */
 static void qvi_fill_cut_loose_chains(void)
 {
   bool changed = true;
   for (int pass = 0; changed; pass++) {
+    if (pass == QVI_FILL_FLOOD_PASSES && qvi_fill_cut_by_table(pass)) {
+      return;
+    }
     changed = false;
     const bool forwards = (pass & 1) == 0;
     EditMeshEdge *eed =
         static_cast<EditMeshEdge *>(forwards ? filledgebase.first : filledgebase.last);
     while (eed != nullptr) {
       EditMeshEdge *next = forwards ? eed->next : eed->prev;
-      EditMeshVert *loose = nullptr, *other = nullptr;
-      if (eed->v1->edge_count == 1) {
-        loose = eed->v1;
-        other = eed->v2;
-      } else if (eed->v2->edge_count == 1) {
-        loose = eed->v2;
-        other = eed->v1;
-      }
+      EditMeshVert *other = nullptr;
+      EditMeshVert *loose = qvi_fill_loose_end(eed, &other);
       if (loose != nullptr) {
-        qvi_count_drop(other);
-        /* A count of 1 means this edge is the vertex's only one, so it is unlinked once. */
-        loose->edge_count = 0;
-        QVI_list_unlink(&fillvertbase, loose);
-        QVI_list_unlink(&filledgebase, eed);
+        qvi_fill_cut_edge(eed, loose, other);
         changed = true;
       }
       eed = next;

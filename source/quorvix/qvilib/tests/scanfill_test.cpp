@@ -641,33 +641,50 @@ TEST_F(ScanFill, KeepsItsTriangles)
   }
 }
 
-/* The same with the edges given out of order along the outlines, as a mesh's edges may be: the
- * groups are numbered past the few passes an ordered outline needs. */
+/* The same with the edges given out of order along the outlines, as a mesh's may be: the
+ * groups are numbered, and loose chains cut off, past the few passes an ordered outline needs. */
 TEST_F(ScanFill, KeepsItsTrianglesWithEdgesOutOfOrder)
 {
   struct Row {
     const char *name;
-    std::vector<Loop> loops;
+    std::vector<Loop> closed, open;
     uint64_t digest;
   };
+  /* Two open chains of 200 points: one from the polygon's first corner, (10, 0), on which it
+   * closes and so hangs from the polygon; one free, of which one end stays listed. */
+  Loop spur, free_chain;
+  for (int i = 0; i < 200; i++) {
+    spur.push_back({10.0f + 0.05f * float(i), 0.3f * std::sin(0.1f * float(i)), 0.0f});
+    free_chain.push_back({-30.0f + 0.05f * float(i), 0.3f * std::cos(0.1f * float(i)), 0.0f});
+  }
   const Row rows[] = {
-      {"regular 300-gon", {regular_polygon(300, 10.0f)}, 0x182780c4cadb7406ull},
+      {"regular 300-gon", {regular_polygon(300, 10.0f)}, {}, 0x182780c4cadb7406ull},
       {"D with its hole, 60 points a segment",
        {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 60), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 60)},
+       {},
        0xddaddfd38b6dc076ull},
-      {"row of 6 rings with holes", ring_row(6), 0x7e6e91d6800ab435ull},
+      {"row of 6 rings with holes", ring_row(6), {}, 0x7e6e91d6800ab435ull},
+      {"60-gon with open chains",
+       {regular_polygon(60, 10.0f)},
+       {spur, free_chain},
+       0x92e08498418c4644ull},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<EditMeshVert *> verts;
     std::vector<std::array<EditMeshVert *, 2>> edges;
-    for (const Loop &loop : row.loops) {
-      const size_t first = verts.size();
-      for (const Point &p : loop) {
-        verts.push_back(QVI_scanfill_add_vert(p.data()));
-      }
-      for (size_t i = first; i < verts.size(); i++) {
-        edges.push_back({verts[i], verts[i + 1 < verts.size() ? i + 1 : first]});
+    for (const bool closed : {true, false}) {
+      for (const Loop &loop : closed ? row.closed : row.open) {
+        const size_t first = verts.size();
+        for (const Point &p : loop) {
+          verts.push_back(QVI_scanfill_add_vert(p.data()));
+        }
+        for (size_t i = first; i + 1 < verts.size(); i++) {
+          edges.push_back({verts[i], verts[i + 1]});
+        }
+        if (closed) {
+          edges.push_back({verts.back(), verts[first]});
+        }
       }
     }
     uint32_t state = 99u;
