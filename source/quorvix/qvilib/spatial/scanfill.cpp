@@ -7,9 +7,12 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +30,8 @@ enum {
   QVI_FILL_BLOCK_SIZE = 16384,
   QVI_FILL_MAX_EDGES = 251, /* what an 8-bit edge count leaves room for during the sweep */
   QVI_FILL_COLLAPSED = 255,
-  QVI_FILL_MADE = 2, /* flag of edges and faces the filler makes */
+  QVI_FILL_MADE = 2,         /* flag of edges and faces the filler makes */
+  QVI_FILL_FLOOD_PASSES = 8, /* flood or cut passes before the table takes over */
 };
 
 /* One connected polygon group (or several merged because their bounds overlap). */
@@ -317,6 +321,13 @@ static void qvi_fill_return(ScanFillVert *s, EditMeshEdge *eed)
   qvi_count_drop(eed->v2);
 }
 
+/* Which side of the line from b to a the point (px, py) lies: not negative on the triangle's
+ * side. */
+static float qvi_fill_side_at(const EditMeshVert *a, const EditMeshVert *b, float px, float py)
+{
+  return (qvi_x(a) - qvi_x(b)) * (qvi_y(b) - py) + (qvi_y(b) - qvi_y(a)) * (qvi_x(b) - px);
+}
+
 /* P inside the triangle (c1, c2, c3) or on an edge of it, the corners themselves excluded. */
 static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const EditMeshVert *c2,
                             const EditMeshVert *c3)
@@ -324,8 +335,7 @@ static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const
   const EditMeshVert *pairs[3][2] = {{c2, c1}, {c3, c2}, {c1, c3}};
   for (const auto &pair : pairs) {
     const EditMeshVert *a = pair[0], *b = pair[1];
-    const float d = (qvi_x(a) - qvi_x(b)) * (qvi_y(b) - qvi_y(p)) +
-                    (qvi_y(b) - qvi_y(a)) * (qvi_x(b) - qvi_x(p));
+    const float d = qvi_fill_side_at(a, b, qvi_x(p), qvi_y(p));
     if (d < 0.0f) {
       return false;
     }
@@ -337,6 +347,296 @@ static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const
     }
   }
   return true;
+}
+
+/* ---- Inner search ----
+ * Before cutting a triangle off, the sweep looks for the first unreached vertex below (in scan
+ * order) that lies in it. Tested point by point over every vertex down to the triangle's lowest
+ * corner, that is quadratic where a long edge faces a finely cut curve, as in text at a high
+ * resolution. A k-d tree over the scan vertices answers it instead: each node holds its
+ * points' 2-D bounds and the range of their scan positions, and is skipped when one of the
+ * triangle's side tests fails at the corner of its bounds that is best for that side. The skip
+ * never loses a point the plain test would take: a side test is a rounded linear function of
+ * x and of y, and rounding keeps order, so over a box its largest value is at that corner.
+ * Boxes that hold two rows of equal y (a comb's tips and gaps) pass all three tests beyond a
+ * thin triangle's tip without touching it, so the first rows of the search are taken one at a
+ * time: along a row each side test's passing points are one end of it, found by binary
+ * search. */
+
+enum {
+  QVI_FILL_PLAIN_SEARCH = 32, /* vertices tested one by one before the rows and the tree */
+  QVI_FILL_ROW_SEARCHES = 4,  /* rows searched one at a time before the tree is asked */
+  QVI_FILL_SHORT_ROW = 8,     /* rows up to this long are tested point by point */
+  QVI_FILL_LEAF = 8,          /* most points in a leaf of the tree */
+};
+
+struct ScanFillNode {
+  float min[2], max[2]; /* (x, y) bounds of the node's points */
+  int first, last;      /* smallest and largest scan position among them */
+};
+
+/* A scan vertex's 2-D place beside its scan position, so that building the tree does not chase
+ * the vertex records. */
+struct ScanFillPoint {
+  float co[2];
+  int at;
+};
+
+struct ScanFillTree {
+  const ScanFillVert *sc;
+  int len;
+  bool wanted;           /* not built yet, and may be */
+  ScanFillNode *nodes;   /* node k has children 2k and 2k + 1; the root is 1 */
+  ScanFillPoint *points; /* each node's a run of them */
+  int *row_end;          /* per scan position, where its row of equal y ends */
+};
+
+/* The split axis comes from the node's cell (its parent's cell cut at the median), which needs
+ * no pass over the points; the bounds kept for the search are the points' own, gathered from
+ * the leaves up. */
+static void qvi_fill_tree_build(ScanFillTree *tree, int k, int lo, int hi, const float cell_min[2],
+                                const float cell_max[2])
+{
+  ScanFillNode *node = &tree->nodes[k];
+  if (hi - lo <= QVI_FILL_LEAF) {
+    node->min[0] = node->max[0] = tree->points[lo].co[0];
+    node->min[1] = node->max[1] = tree->points[lo].co[1];
+    node->first = node->last = tree->points[lo].at;
+    for (int i = lo + 1; i < hi; i++) {
+      const ScanFillPoint &p = tree->points[i];
+      for (int axis = 0; axis < 2; axis++) {
+        node->min[axis] = p.co[axis] < node->min[axis] ? p.co[axis] : node->min[axis];
+        node->max[axis] = p.co[axis] > node->max[axis] ? p.co[axis] : node->max[axis];
+      }
+      node->first = p.at < node->first ? p.at : node->first;
+      node->last = p.at > node->last ? p.at : node->last;
+    }
+    return;
+  }
+  const int axis = cell_max[0] - cell_min[0] >= cell_max[1] - cell_min[1] ? 0 : 1;
+  const int mid = lo + (hi - lo) / 2;
+  std::nth_element(
+      tree->points + lo, tree->points + mid, tree->points + hi,
+      [axis](const ScanFillPoint &p, const ScanFillPoint &q) { return p.co[axis] < q.co[axis]; });
+  const float split = tree->points[mid].co[axis];
+  float low_max[2] = {cell_max[0], cell_max[1]}, high_min[2] = {cell_min[0], cell_min[1]};
+  low_max[axis] = split;
+  high_min[axis] = split;
+  qvi_fill_tree_build(tree, 2 * k, lo, mid, cell_min, low_max);
+  qvi_fill_tree_build(tree, 2 * k + 1, mid, hi, high_min, cell_max);
+  const ScanFillNode *low = &tree->nodes[2 * k], *high = &tree->nodes[2 * k + 1];
+  for (int ax = 0; ax < 2; ax++) {
+    node->min[ax] = low->min[ax] < high->min[ax] ? low->min[ax] : high->min[ax];
+    node->max[ax] = low->max[ax] > high->max[ax] ? low->max[ax] : high->max[ax];
+  }
+  node->first = low->first < high->first ? low->first : high->first;
+  node->last = low->last > high->last ? low->last : high->last;
+}
+
+static void qvi_fill_tree_free(ScanFillTree *tree)
+{
+  void *blocks[3] = {tree->nodes, tree->points, tree->row_end};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  tree->nodes = nullptr;
+  tree->points = nullptr;
+  tree->row_end = nullptr;
+}
+
+/* Built at the first long search, so that a sweep of short triangles never pays for it. Short
+ * of memory the tree stays empty and the search goes on point by point. */
+static void qvi_fill_tree_create(ScanFillTree *tree)
+{
+  tree->wanted = false;
+  int depth = 0;
+  while ((int64_t(QVI_FILL_LEAF) << depth) < tree->len) {
+    depth++;
+  }
+  tree->nodes = MEM_calloc_array<ScanFillNode>(size_t(2) << depth, "Scanfill tree");
+  tree->points = MEM_calloc_array<ScanFillPoint>(size_t(tree->len), "Scanfill tree");
+  tree->row_end = MEM_calloc_array<int>(size_t(tree->len), "Scanfill rows");
+  if (tree->nodes == nullptr || tree->points == nullptr || tree->row_end == nullptr) {
+    qvi_fill_tree_free(tree);
+    return;
+  }
+  for (int a = tree->len - 1; a >= 0; a--) {
+    const bool same_row =
+        a + 1 < tree->len && qvi_y(tree->sc[a + 1].vert) == qvi_y(tree->sc[a].vert);
+    tree->row_end[a] = same_row ? tree->row_end[a + 1] : a + 1;
+  }
+  float cell_min[2] = {INFINITY, INFINITY}, cell_max[2] = {-INFINITY, -INFINITY};
+  for (int i = 0; i < tree->len; i++) {
+    const EditMeshVert *v = tree->sc[i].vert;
+    ScanFillPoint &p = tree->points[i];
+    p = {{qvi_x(v), qvi_y(v)}, i};
+    for (int axis = 0; axis < 2; axis++) {
+      cell_min[axis] = p.co[axis] < cell_min[axis] ? p.co[axis] : cell_min[axis];
+      cell_max[axis] = p.co[axis] > cell_max[axis] ? p.co[axis] : cell_max[axis];
+    }
+  }
+  qvi_fill_tree_build(tree, 1, 0, tree->len, cell_min, cell_max);
+}
+
+struct ScanFillSearch {
+  const EditMeshVert *corners[3];
+  const EditMeshVert *pairs[3][2];
+  int after, before; /* the scan positions searched lie strictly between */
+  int found;         /* the best so far, before when none */
+};
+
+/* Whether one side test fails over all of the node's bounds. */
+static bool qvi_fill_node_outside(const ScanFillNode *node, const ScanFillSearch *search)
+{
+  for (const auto &pair : search->pairs) {
+    const EditMeshVert *a = pair[0], *b = pair[1];
+    const float px = qvi_y(b) - qvi_y(a) > 0.0f ? node->min[0] : node->max[0];
+    const float py = qvi_x(a) - qvi_x(b) > 0.0f ? node->min[1] : node->max[1];
+    if (qvi_fill_side_at(a, b, px, py) < 0.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static void qvi_fill_tree_search(const ScanFillTree *tree, ScanFillSearch *search, int k, int lo,
+                                 int hi)
+{
+  const ScanFillNode *node = &tree->nodes[k];
+  if (node->last <= search->after || node->first >= search->found ||
+      qvi_fill_node_outside(node, search)) {
+    return;
+  }
+  if (hi - lo <= QVI_FILL_LEAF) {
+    for (int i = lo; i < hi; i++) {
+      const int at = tree->points[i].at;
+      const EditMeshVert *p = tree->sc[at].vert;
+      if (at > search->after && at < search->found && p->fill_flag == 0 &&
+          qvi_fill_inside(p, search->corners[0], search->corners[1], search->corners[2])) {
+        search->found = at;
+      }
+    }
+    return;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  if (tree->nodes[2 * k].first <= tree->nodes[2 * k + 1].first) {
+    qvi_fill_tree_search(tree, search, 2 * k, lo, mid);
+    qvi_fill_tree_search(tree, search, 2 * k + 1, mid, hi);
+  } else {
+    qvi_fill_tree_search(tree, search, 2 * k + 1, mid, hi);
+    qvi_fill_tree_search(tree, search, 2 * k, lo, mid);
+  }
+}
+
+/* The first index in [lo, hi) of a row whose point fails the side test of (a, b), when the
+ * passing points come first. */
+static int qvi_fill_row_passing_end(const ScanFillVert *sc, int lo, int hi, const EditMeshVert *a,
+                                    const EditMeshVert *b)
+{
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (qvi_fill_side_at(a, b, qvi_x(sc[mid].vert), qvi_y(sc[mid].vert)) >= 0.0f) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+/* The first index in [lo, hi) of a row whose point passes the side test of (a, b), when the
+ * failing points come first. */
+static int qvi_fill_row_passing_start(const ScanFillVert *sc, int lo, int hi, const EditMeshVert *a,
+                                      const EditMeshVert *b)
+{
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (qvi_fill_side_at(a, b, qvi_x(sc[mid].vert), qvi_y(sc[mid].vert)) >= 0.0f) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+/* The first vertex with flag 0 in the triangle among scan positions [lo, hi) of one row. */
+static EditMeshVert *qvi_fill_row_first_inside(const ScanFillVert *sc, int lo, int hi,
+                                               const ScanFillSearch *search)
+{
+  if (hi - lo > QVI_FILL_SHORT_ROW) {
+    for (const auto &pair : search->pairs) {
+      const EditMeshVert *a = pair[0], *b = pair[1];
+      const float rise = qvi_y(b) - qvi_y(a);
+      if (rise > 0.0f) {
+        hi = qvi_fill_row_passing_end(sc, lo, hi, a, b);
+      } else if (rise < 0.0f) {
+        lo = qvi_fill_row_passing_start(sc, lo, hi, a, b);
+      } else if (qvi_fill_side_at(a, b, qvi_x(sc[lo].vert), qvi_y(sc[lo].vert)) < 0.0f) {
+        hi = lo;
+      }
+      if (lo >= hi) {
+        return nullptr;
+      }
+    }
+  }
+  for (int i = lo; i < hi; i++) {
+    EditMeshVert *p = sc[i].vert;
+    if (p->fill_flag == 0 &&
+        qvi_fill_inside(p, search->corners[0], search->corners[1], search->corners[2])) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+/* The first scan vertex after position a with flag 0 that lies in the triangle (c1, c2, c3);
+ * vertices come in scan order, so none at or below the lowest corner can be inside. The next
+ * few vertices are tested one by one, which is all a short triangle needs; the tree takes the
+ * rest. */
+static EditMeshVert *qvi_fill_first_inside(ScanFillTree *tree, int a, EditMeshVert *c1,
+                                           EditMeshVert *c2, EditMeshVert *c3)
+{
+  const ScanFillVert *sc = tree->sc;
+  const float miny = std::fmin(qvi_y(c1), qvi_y(c3));
+  const bool plain = tree->nodes == nullptr && !tree->wanted;
+  const int plain_end = plain ? tree->len : std::min(tree->len, a + 1 + QVI_FILL_PLAIN_SEARCH);
+  int b = a + 1;
+  for (; b < plain_end && qvi_y(sc[b].vert) > miny; b++) {
+    EditMeshVert *p = sc[b].vert;
+    if (p->fill_flag == 0 && qvi_fill_inside(p, c1, c2, c3)) {
+      return p;
+    }
+  }
+  if (b < plain_end || b == tree->len || qvi_y(sc[b].vert) <= miny) {
+    return nullptr;
+  }
+  if (tree->wanted) {
+    qvi_fill_tree_create(tree);
+    if (tree->nodes == nullptr) {
+      return qvi_fill_first_inside(tree, b - 1, c1, c2, c3);
+    }
+  }
+  ScanFillSearch search = {{c1, c2, c3}, {{c2, c1}, {c3, c2}, {c1, c3}}, 0, 0, 0};
+  for (int rows = 0; rows < QVI_FILL_ROW_SEARCHES; rows++) {
+    const int end = tree->row_end[b];
+    EditMeshVert *p = qvi_fill_row_first_inside(sc, b, end, &search);
+    if (p != nullptr) {
+      return p;
+    }
+    b = end;
+    if (b == tree->len || qvi_y(sc[b].vert) <= miny) {
+      return nullptr;
+    }
+  }
+  const ScanFillVert *below = std::partition_point(
+      sc + b, sc + tree->len, [=](const ScanFillVert &s) { return qvi_y(s.vert) > miny; });
+  search.after = b - 1;
+  search.before = search.found = int(below - sc);
+  qvi_fill_tree_search(tree, &search, 1, 0, tree->len);
+  return search.found < search.before ? sc[search.found].vert : nullptr;
 }
 
 static void qvi_fill_collapse_edges(void)
@@ -365,14 +665,19 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
     return;
   }
   int verts = 0;
+  float largest = 0.0f;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
        eve = eve->next) {
+    largest = std::fmax(largest, std::fmax(std::fabs(qvi_x(eve)), std::fabs(qvi_y(eve))));
     if (eve->fill_flag != QVI_FILL_COLLAPSED && verts < pf->verts) {
       eve->fill_flag = 0;
       sc[verts++].vert = eve;
     }
   }
   std::qsort(sc, size_t(verts), sizeof(ScanFillVert), qvi_fill_compare_scan);
+
+  /* Coordinates this large could overflow a side test, whose order the tree relies on. */
+  ScanFillTree tree = {sc, verts, largest < 1.0e18f, nullptr, nullptr, nullptr};
 
   EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first);
   while (eed != nullptr) {
@@ -405,6 +710,7 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
     while (s->edges.first != nullptr) {
       /* A fill that goes round in circles (crossing outlines) stops here. */
       if (totface > verts * 2) {
+        qvi_fill_tree_free(&tree);
         MEM_free_block(sc);
         return;
       }
@@ -419,23 +725,8 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
         break;
       }
 
-      /* The first unreached vertex below that lies in the triangle. Vertices come in scan
-       * order, so none past the triangle's lowest corner can be inside. */
-      const float miny = std::fmin(qvi_y(c1), qvi_y(c3));
-      EditMeshVert *inner = nullptr;
-      for (int b = a + 1; b < verts; b++) {
-        EditMeshVert *p = sc[b].vert;
-        if (p->fill_flag != 0) {
-          continue;
-        }
-        if (qvi_y(p) <= miny) {
-          break;
-        }
-        if (qvi_fill_inside(p, c1, c2, c3)) {
-          inner = p;
-          break;
-        }
-      }
+      /* An unreached vertex below that lies in the triangle is joined first. */
+      EditMeshVert *inner = qvi_fill_first_inside(&tree, a, c1, c2, c3);
 
       if (inner != nullptr) {
         EditMeshEdge *ed3 = qvi_fill_new_edge(c2, inner);
@@ -491,6 +782,7 @@ static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
       }
     }
   }
+  qvi_fill_tree_free(&tree);
   MEM_free_block(sc);
 }
 
@@ -539,12 +831,16 @@ static bool qvi_fill_set_projection(void)
   return true;
 }
 
-/* Gives nr to every vertex and edge connected to the vertex that already carries it. Passes
- * run alternately forwards and backwards so that a chain listed in either order fills fast. */
-static void qvi_fill_flood(int nr)
+/* Gives nr to every vertex and edge connected to the vertices that already carry it. Passes
+ * run alternately forwards and backwards so that a chain listed in either order fills fast;
+ * false when max_passes were not enough (edges listed out of order along the chain). */
+static bool qvi_fill_flood(int nr, int max_passes)
 {
   bool changed = true;
   for (int pass = 0; changed; pass++) {
+    if (pass == max_passes) {
+      return false;
+    }
     changed = false;
     const bool forwards = (pass & 1) == 0;
     EditMeshEdge *eed =
@@ -564,6 +860,136 @@ static void qvi_fill_flood(int nr)
       }
     }
   }
+  return true;
+}
+
+/* The working lists as a table: the vertices by address, the edges in list order with the
+ * table places of their ends, and the edges at each vertex. */
+struct ScanFillEdgeTable {
+  int verts, edges;
+  EditMeshVert **sorted;
+  EditMeshEdge **edge_at;
+  int *ends;     /* edge e joins ends[2e] and ends[2e + 1] */
+  int *start;    /* the edges at vertex v are incident[start[v]] to incident[start[v + 1]] */
+  int *incident; /* edge numbers */
+};
+
+static void qvi_fill_edge_table_free(ScanFillEdgeTable *table)
+{
+  void *blocks[] = {table->sorted, table->edge_at, table->ends, table->start, table->incident};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  *table = {0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+static int qvi_fill_edge_table_index(const ScanFillEdgeTable *table, const EditMeshVert *v)
+{
+  EditMeshVert *const *first = table->sorted, *const *end = first + table->verts;
+  EditMeshVert *const *at = std::lower_bound(first, end, v);
+  return at != end && *at == v ? int(at - first) : -1;
+}
+
+/* False (and an empty table) when memory runs out, a list is empty or an edge reaches a vertex
+ * that is not in the list. */
+static bool qvi_fill_edge_table_create(ScanFillEdgeTable *table)
+{
+  const int verts = QVI_list_count(&fillvertbase), edges = QVI_list_count(&filledgebase);
+  *table = {verts, edges, nullptr, nullptr, nullptr, nullptr, nullptr};
+  if (verts == 0 || edges == 0) {
+    return false;
+  }
+  table->sorted = MEM_calloc_array<EditMeshVert *>(size_t(verts), "Scanfill table");
+  table->edge_at = MEM_calloc_array<EditMeshEdge *>(size_t(edges), "Scanfill table");
+  table->ends = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill table");
+  table->start = MEM_calloc_array<int>(size_t(verts) + 2, "Scanfill table");
+  table->incident = MEM_calloc_array<int>(size_t(edges) * 2, "Scanfill table");
+  if (table->sorted == nullptr || table->edge_at == nullptr || table->ends == nullptr ||
+      table->start == nullptr || table->incident == nullptr) {
+    qvi_fill_edge_table_free(table);
+    return false;
+  }
+  int i = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    table->sorted[i++] = eve;
+  }
+  std::sort(table->sorted, table->sorted + verts);
+  i = 0;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next, i++) {
+    table->edge_at[i] = eed;
+    table->ends[2 * i] = qvi_fill_edge_table_index(table, eed->v1);
+    table->ends[2 * i + 1] = qvi_fill_edge_table_index(table, eed->v2);
+    if (table->ends[2 * i] < 0 || table->ends[2 * i + 1] < 0) {
+      qvi_fill_edge_table_free(table);
+      return false;
+    }
+  }
+  /* Counted into start[v + 2], summed into start[v + 1], filled by moving start[v + 1] on to
+   * where vertex v + 1 starts. */
+  for (int e = 0; e < 2 * edges; e++) {
+    table->start[table->ends[e] + 2]++;
+  }
+  for (int v = 0; v < verts; v++) {
+    table->start[v + 2] += table->start[v + 1];
+  }
+  for (int e = 0; e < 2 * edges; e++) {
+    table->incident[table->start[table->ends[e] + 1]++] = e / 2;
+  }
+  return true;
+}
+
+/* Finishes group *groups (when there is one) and numbers the groups not numbered yet after it,
+ * as flooding from each vertex in list order would, through the edge table instead of passes
+ * over the whole edge list per group. False (nothing numbered) without a table; the caller
+ * floods then. */
+static bool qvi_fill_number_groups_by_table(int *groups)
+{
+  ScanFillEdgeTable table;
+  if (!qvi_fill_edge_table_create(&table)) {
+    return false;
+  }
+  int *stack = MEM_calloc_array<int>(size_t(table.verts), "Scanfill table");
+  if (stack == nullptr) {
+    qvi_fill_edge_table_free(&table);
+    return false;
+  }
+  int poly = *groups, depth = 0;
+  auto spread = [&]() {
+    while (depth > 0) {
+      const int v = stack[--depth];
+      for (int k = table.start[v]; k < table.start[v + 1]; k++) {
+        const int e = table.incident[k];
+        table.edge_at[e]->poly_nr = poly;
+        const int other = table.ends[2 * e] == v ? table.ends[2 * e + 1] : table.ends[2 * e];
+        if (table.sorted[other]->poly_nr == 0) {
+          table.sorted[other]->poly_nr = poly;
+          stack[depth++] = other;
+        }
+      }
+    }
+  };
+  for (int v = 0; v < table.verts && poly > 0; v++) {
+    if (table.sorted[v]->poly_nr == poly) {
+      stack[depth++] = v;
+    }
+  }
+  spread();
+  for (EditMeshVert *seed = static_cast<EditMeshVert *>(fillvertbase.first); seed != nullptr;
+       seed = seed->next) {
+    if (seed->poly_nr == 0) {
+      seed->poly_nr = ++poly;
+      stack[depth++] = qvi_fill_edge_table_index(&table, seed);
+      spread();
+    }
+  }
+  *groups = poly;
+  MEM_free_block(stack);
+  qvi_fill_edge_table_free(&table);
+  return true;
 }
 
 /* An open chain's end (count 1) that coincides with another vertex is joined to it; one that
@@ -624,31 +1050,121 @@ static void qvi_fill_join_loose_ends(void)
   }
 }
 
-/* Unlinks edges (and their end vertex) that end a chain, until none is left. */
+/* Removes eed, whose end loose has count 1, as a pass of the cut does. */
+static void qvi_fill_cut_edge(EditMeshEdge *eed, EditMeshVert *loose, EditMeshVert *other)
+{
+  qvi_count_drop(other);
+  /* A count of 1 means this edge is the vertex's only one, so it is unlinked once. */
+  loose->edge_count = 0;
+  QVI_list_unlink(&fillvertbase, loose);
+  QVI_list_unlink(&filledgebase, eed);
+}
+
+static EditMeshVert *qvi_fill_loose_end(const EditMeshEdge *eed, EditMeshVert **other)
+{
+  if (eed->v1->edge_count == 1) {
+    *other = eed->v2;
+    return eed->v1;
+  }
+  if (eed->v2->edge_count == 1) {
+    *other = eed->v1;
+    return eed->v2;
+  }
+  return nullptr;
+}
+
+/* Goes on with the cut from pass `pass` as the passes would, without walking the whole list per
+ * pass: each edge that comes to have a loose end is removed when the pass in its direction
+ * reaches it, in this pass when it lies ahead, else in the next. The counts must be the edges
+ * at each vertex, which is checked. False (nothing done) when that fails or memory runs out. */
+static bool qvi_fill_cut_by_table(int pass)
+{
+  ScanFillEdgeTable table;
+  if (!qvi_fill_edge_table_create(&table)) {
+    return false;
+  }
+  const int edges = table.edges;
+  unsigned char *state = MEM_calloc_array<unsigned char>(size_t(edges), "Scanfill table");
+  int *ahead = MEM_calloc_array<int>(size_t(edges), "Scanfill table");
+  int *later = MEM_calloc_array<int>(size_t(edges), "Scanfill table");
+  bool ok = state != nullptr && ahead != nullptr && later != nullptr;
+  for (int v = 0; v < table.verts && ok; v++) {
+    ok = table.sorted[v]->edge_count == table.start[v + 1] - table.start[v];
+  }
+  if (ok) {
+    enum { IDLE = 0, DUE = 1, CUT = 2 };
+    int nlater = 0;
+    for (int e = 0; e < edges; e++) {
+      EditMeshVert *other;
+      if (qvi_fill_loose_end(table.edge_at[e], &other) != nullptr) {
+        state[e] = DUE;
+        later[nlater++] = e;
+      }
+    }
+    for (; nlater > 0; pass++) {
+      const bool forwards = (pass & 1) == 0;
+      /* The heap's top is the next edge the pass reaches. */
+      auto reached_later = [forwards](int a, int b) { return forwards ? a > b : a < b; };
+      int nahead = nlater;
+      std::copy(later, later + nlater, ahead);
+      std::make_heap(ahead, ahead + nahead, reached_later);
+      nlater = 0;
+      while (nahead > 0) {
+        std::pop_heap(ahead, ahead + nahead, reached_later);
+        const int e = ahead[--nahead];
+        EditMeshEdge *eed = table.edge_at[e];
+        EditMeshVert *other = nullptr;
+        EditMeshVert *loose = qvi_fill_loose_end(eed, &other);
+        qvi_fill_cut_edge(eed, loose, other);
+        state[e] = CUT;
+        if (other->edge_count != 1) {
+          continue;
+        }
+        const int o = qvi_fill_edge_table_index(&table, other);
+        for (int k = table.start[o]; k < table.start[o + 1]; k++) {
+          const int f = table.incident[k];
+          if (state[f] == IDLE) {
+            state[f] = DUE;
+            if (forwards ? f > e : f < e) {
+              ahead[nahead++] = f;
+              std::push_heap(ahead, ahead + nahead, reached_later);
+            } else {
+              later[nlater++] = f;
+            }
+          }
+        }
+      }
+    }
+  }
+  void *blocks[] = {state, ahead, later};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  qvi_fill_edge_table_free(&table);
+  return ok;
+}
+
+/* Unlinks edges (and their end vertex) that end a chain, until none is left. A chain whose
+ * edges are listed out of order takes many passes; past a few the rest goes by the table. */
 static void qvi_fill_cut_loose_chains(void)
 {
   bool changed = true;
   for (int pass = 0; changed; pass++) {
+    if (pass == QVI_FILL_FLOOD_PASSES && qvi_fill_cut_by_table(pass)) {
+      return;
+    }
     changed = false;
     const bool forwards = (pass & 1) == 0;
     EditMeshEdge *eed =
         static_cast<EditMeshEdge *>(forwards ? filledgebase.first : filledgebase.last);
     while (eed != nullptr) {
       EditMeshEdge *next = forwards ? eed->next : eed->prev;
-      EditMeshVert *loose = nullptr, *other = nullptr;
-      if (eed->v1->edge_count == 1) {
-        loose = eed->v1;
-        other = eed->v2;
-      } else if (eed->v2->edge_count == 1) {
-        loose = eed->v2;
-        other = eed->v1;
-      }
+      EditMeshVert *other = nullptr;
+      EditMeshVert *loose = qvi_fill_loose_end(eed, &other);
       if (loose != nullptr) {
-        qvi_count_drop(other);
-        /* A count of 1 means this edge is the vertex's only one, so it is unlinked once. */
-        loose->edge_count = 0;
-        QVI_list_unlink(&fillvertbase, loose);
-        QVI_list_unlink(&filledgebase, eed);
+        qvi_fill_cut_edge(eed, loose, other);
         changed = true;
       }
       eed = next;
@@ -689,18 +1205,24 @@ static bool qvi_fill_bounds_meet(ScanFillPoly *a, const ScanFillPoly *b)
   return true;
 }
 
-static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from)
+/* With merged_into (by group number) the records take into's number later, in one pass for
+ * all merges; without it (short of memory for it) at once. */
+static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from, int *merged_into)
 {
-  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
-       eve = eve->next) {
-    if (eve->poly_nr == from->nr) {
-      eve->poly_nr = into->nr;
+  if (merged_into != nullptr) {
+    merged_into[from->nr] = into->nr;
+  } else {
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+         eve = eve->next) {
+      if (eve->poly_nr == from->nr) {
+        eve->poly_nr = into->nr;
+      }
     }
-  }
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
-       eed = eed->next) {
-    if (eed->poly_nr == from->nr) {
-      eed->poly_nr = into->nr;
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+         eed = eed->next) {
+      if (eed->poly_nr == from->nr) {
+        eed->poly_nr = into->nr;
+      }
     }
   }
   into->verts += from->verts;
@@ -709,32 +1231,142 @@ static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from)
   into->f |= from->f;
 }
 
+static int qvi_fill_merged_number(const int *merged_into, int count, int nr)
+{
+  if (nr < 1 || nr > count) {
+    return nr;
+  }
+  while (merged_into[nr] != nr) {
+    nr = merged_into[nr];
+  }
+  return nr;
+}
+
 static void qvi_fill_merge_overlapping(ScanFillPoly *polys, int count)
 {
   int *noted = MEM_calloc_array<int>(size_t(count), "polycache");
   if (noted == nullptr) {
     return;
   }
+  int *merged_into = MEM_calloc_array<int>(size_t(count) + 1, "Scanfill groups");
+  for (int nr = 0; merged_into != nullptr && nr <= count; nr++) {
+    merged_into[nr] = nr;
+  }
+  bool merged = false;
   for (int a = 0; a < count; a++) {
     int totnoted = 0;
     for (int c = a + 1; c < count; c++) {
+      /* The groups come by their left ends: past a's right end none meets a (nor widens it). */
+      if (polys[c].min[cox] > polys[a].max[cox]) {
+        break;
+      }
       if (polys[a].edges != 0 && polys[c].edges != 0 &&
           qvi_fill_bounds_meet(&polys[a], &polys[c])) {
         noted[totnoted++] = c;
       }
     }
+    merged = merged || totnoted > 0;
     while (totnoted > 0) {
-      qvi_fill_merge_polys(&polys[a], &polys[noted[--totnoted]]);
+      qvi_fill_merge_polys(&polys[a], &polys[noted[--totnoted]], merged_into);
     }
+  }
+  if (merged_into != nullptr && merged) {
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+         eve = eve->next) {
+      eve->poly_nr = qvi_fill_merged_number(merged_into, count, eve->poly_nr);
+    }
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+         eed = eed->next) {
+      eed->poly_nr = qvi_fill_merged_number(merged_into, count, eed->poly_nr);
+    }
+  }
+  if (merged_into != nullptr) {
+    MEM_free_block(merged_into);
   }
   MEM_free_block(noted);
 }
 
-/* Moves the records of group nr from the aside lists into the (emptied) working lists. */
-static void qvi_fill_take_group(ListBase *aside_verts, ListBase *aside_edges, int nr)
+/* The records of each group in list order, so that taking a group out of the aside lists need
+ * not walk them whole. */
+struct ScanFillGroupRecords {
+  int *vert_start, *edge_start; /* by group number: group nr's records start at [nr] */
+  EditMeshVert **verts;
+  EditMeshEdge **edges;
+};
+
+static void qvi_fill_group_records_free(ScanFillGroupRecords *records)
+{
+  void *blocks[] = {records->vert_start, records->edge_start, records->verts, records->edges};
+  for (void *block : blocks) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  *records = {nullptr, nullptr, nullptr, nullptr};
+}
+
+/* A stable sort by group number of one list's records into out, start[nr] to start[nr + 1]. */
+template <typename Record>
+static void qvi_fill_group_records_sort(const ListBase *list, int groups, int *start, Record **out)
+{
+  for (const Record *r = static_cast<const Record *>(list->first); r != nullptr; r = r->next) {
+    if (r->poly_nr >= 1 && r->poly_nr <= groups) {
+      start[r->poly_nr + 1]++;
+    }
+  }
+  for (int nr = 1; nr <= groups; nr++) {
+    start[nr + 1] += start[nr];
+  }
+  /* start[nr] moves through its group, and is set back after. */
+  for (Record *r = static_cast<Record *>(list->first); r != nullptr; r = r->next) {
+    if (r->poly_nr >= 1 && r->poly_nr <= groups) {
+      out[start[r->poly_nr]++] = r;
+    }
+  }
+  for (int nr = groups; nr >= 1; nr--) {
+    start[nr] = start[nr - 1];
+  }
+  start[0] = start[1] = 0;
+}
+
+/* False when memory runs out. */
+static bool qvi_fill_group_records_create(ScanFillGroupRecords *records, const ListBase *verts,
+                                          const ListBase *edges, int groups)
+{
+  records->vert_start = MEM_calloc_array<int>(size_t(groups) + 2, "Scanfill groups");
+  records->edge_start = MEM_calloc_array<int>(size_t(groups) + 2, "Scanfill groups");
+  records->verts =
+      MEM_calloc_array<EditMeshVert *>(size_t(QVI_list_count(verts)) + 1, "Scanfill groups");
+  records->edges =
+      MEM_calloc_array<EditMeshEdge *>(size_t(QVI_list_count(edges)) + 1, "Scanfill groups");
+  if (records->vert_start == nullptr || records->edge_start == nullptr ||
+      records->verts == nullptr || records->edges == nullptr) {
+    qvi_fill_group_records_free(records);
+    return false;
+  }
+  qvi_fill_group_records_sort(verts, groups, records->vert_start, records->verts);
+  qvi_fill_group_records_sort(edges, groups, records->edge_start, records->edges);
+  return true;
+}
+
+/* Moves the records of group nr from the aside lists into the (emptied) working lists; records
+ * (when there are) names them, else the aside lists are searched. */
+static void qvi_fill_take_group(ListBase *aside_verts, ListBase *aside_edges, int nr,
+                                const ScanFillGroupRecords *records)
 {
   QVI_list_move_all_to_tail(aside_verts, &fillvertbase);
   QVI_list_move_all_to_tail(aside_edges, &filledgebase);
+  if (records->verts != nullptr) {
+    for (int i = records->vert_start[nr]; i < records->vert_start[nr + 1]; i++) {
+      QVI_list_unlink(aside_verts, records->verts[i]);
+      QVI_list_push_back(&fillvertbase, records->verts[i]);
+    }
+    for (int i = records->edge_start[nr]; i < records->edge_start[nr + 1]; i++) {
+      QVI_list_unlink(aside_edges, records->edges[i]);
+      QVI_list_push_back(&filledgebase, records->edges[i]);
+    }
+    return;
+  }
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(aside_verts->first); eve != nullptr;) {
     EditMeshVert *next = eve->next;
     if (eve->poly_nr == nr) {
@@ -778,12 +1410,29 @@ int QVI_scanfill_triangulate(short mat_nr)
     return 0;
   }
 
+  /* The first two groups flood (an outline listed in order takes two passes): an outline and
+   * its hole, as most letters are, need no table. A third group, or a flood that needs many
+   * passes, asks the table to number the rest. */
   int poly = 0;
+  bool table_tried = false;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
        eve = eve->next) {
-    if (eve->poly_nr == 0) {
-      eve->poly_nr = ++poly;
-      qvi_fill_flood(poly);
+    if (eve->poly_nr != 0) {
+      continue;
+    }
+    if (poly > 1 && !table_tried) {
+      table_tried = true;
+      if (qvi_fill_number_groups_by_table(&poly)) {
+        break;
+      }
+    }
+    eve->poly_nr = ++poly;
+    if (!qvi_fill_flood(poly, table_tried ? INT_MAX : QVI_FILL_FLOOD_PASSES)) {
+      table_tried = true;
+      if (qvi_fill_number_groups_by_table(&poly)) {
+        break;
+      }
+      qvi_fill_flood(poly, INT_MAX);
     }
   }
 
@@ -841,12 +1490,17 @@ int QVI_scanfill_triangulate(short mat_nr)
   ListBase aside_verts = fillvertbase, aside_edges = filledgebase;
   fillvertbase.first = fillvertbase.last = nullptr;
   filledgebase.first = filledgebase.last = nullptr;
+  ScanFillGroupRecords records = {nullptr, nullptr, nullptr, nullptr};
+  if (poly > 1) {
+    qvi_fill_group_records_create(&records, &aside_verts, &aside_edges, poly);
+  }
   for (int a = 0; a < poly; a++) {
     if (polys[a].edges > 1) {
-      qvi_fill_take_group(&aside_verts, &aside_edges, polys[a].nr);
+      qvi_fill_take_group(&aside_verts, &aside_edges, polys[a].nr, &records);
       qvi_fill_sweep(&polys[a], mat_nr);
     }
   }
+  qvi_fill_group_records_free(&records);
   QVI_list_move_all_to_tail(&fillvertbase, &aside_verts);
   QVI_list_move_all_to_tail(&filledgebase, &aside_edges);
   MEM_free_block(polys);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -129,6 +131,163 @@ Loop regular_polygon(int n, float r, double phase = 0.0)
     loop.push_back({float(r * std::cos(t)), float(r * std::sin(t)), 0.0f});
   }
   return loop;
+}
+
+/* Appends the cubic segment p0..p3 cut into res points, its end left to the next segment; a
+ * straight one is cut as evenly as a curved one, as a high curve resolution does. */
+void add_bezier(Loop &loop, const Point &p0, const Point &p1, const Point &p2, const Point &p3,
+                int res)
+{
+  for (int i = 0; i < res; i++) {
+    const double t = double(i) / res, s = 1.0 - t;
+    const double a = s * s * s, b = 3.0 * s * s * t, c = 3.0 * s * t * t, d = t * t * t;
+    Point p;
+    for (int k = 0; k < 3; k++) {
+      p[size_t(k)] =
+          float(a * p0[size_t(k)] + b * p1[size_t(k)] + c * p2[size_t(k)] + d * p3[size_t(k)]);
+    }
+    loop.push_back(p);
+  }
+}
+
+void add_line(Loop &loop, const Point &p0, const Point &p3, int res)
+{
+  Point p1, p2;
+  for (size_t k = 0; k < 3; k++) {
+    p1[k] = p0[k] + (p3[k] - p0[k]) / 3.0f;
+    p2[k] = p0[k] + (p3[k] - p0[k]) * 2.0f / 3.0f;
+  }
+  add_bezier(loop, p0, p1, p2, p3, res);
+}
+
+/* A "D" of a font: straight back and bars, a round bowl, in the plane (ax, ay). The straight
+ * parts are cut into straight_res points (res unless given): cut as finely as the curves they
+ * give rows of collinear points along the bars; single edges face the finely cut bowl, as text
+ * does. Either makes the sweep's inner search long. */
+Loop letter_d(float x0, float y0, float w, float h, int res, int ax = 0, int ay = 1,
+              int straight_res = -1)
+{
+  auto at = [&](float x, float y) {
+    Point p = {0.0f, 0.0f, 0.0f};
+    p[size_t(ax)] = x;
+    p[size_t(ay)] = y;
+    return p;
+  };
+  const int straight = straight_res < 0 ? res : straight_res;
+  Loop loop;
+  add_line(loop, at(x0, y0), at(x0 + 0.5f * w, y0), straight);
+  add_bezier(loop, at(x0 + 0.5f * w, y0), at(x0 + 1.05f * w, y0), at(x0 + w, y0 + 0.275f * h),
+             at(x0 + w, y0 + 0.5f * h), res);
+  add_bezier(loop, at(x0 + w, y0 + 0.5f * h), at(x0 + w, y0 + h - 0.275f * h),
+             at(x0 + 1.05f * w, y0 + h), at(x0 + 0.5f * w, y0 + h), res);
+  add_line(loop, at(x0 + 0.5f * w, y0 + h), at(x0, y0 + h), straight);
+  add_line(loop, at(x0, y0 + h), at(x0, y0), straight);
+  return loop;
+}
+
+Loop moved(Loop loop, float dx, float dy)
+{
+  for (Point &p : loop) {
+    p[0] += dx;
+    p[1] += dy;
+  }
+  return loop;
+}
+
+/* Rings with their holes in a row, every third one raised and close enough to its left
+ * neighbour for their bounds to overlap (the rings themselves stay apart); and a grid of
+ * squares apart. Many groups, some merged. */
+std::vector<Loop> ring_row(int rings)
+{
+  std::vector<Loop> loops;
+  float x = 0.0f;
+  for (int i = 0; i < rings; i++) {
+    x += i % 3 == 2 ? 1.9f : 2.1f;
+    const float y = i % 3 == 2 ? 1.5f : 0.0f;
+    loops.push_back(moved(regular_polygon(24, 1.0f), x, y));
+    loops.push_back(moved(regular_polygon(12, 0.5f, 0.2), x, y + 0.1f));
+  }
+  return loops;
+}
+
+std::vector<Loop> square_grid(int side)
+{
+  const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  std::vector<Loop> loops;
+  for (int i = 0; i < side * side; i++) {
+    loops.push_back(moved(unit_square, float(2 * (i % side)), float(2 * (i / side))));
+  }
+  return loops;
+}
+
+/* A comb of teeth standing on a bar: the tips and the gaps between them are two long rows. */
+Loop comb(int teeth)
+{
+  Loop loop = {{0, 0, 0}, {float(2 * teeth - 1), 0, 0}};
+  for (int t = teeth - 1; t >= 0; t--) {
+    loop.push_back({float(2 * t + 1), 3, 0});
+    loop.push_back({float(2 * t), 3, 0});
+    if (t > 0) {
+      loop.push_back({float(2 * t), 1, 0});
+      loop.push_back({float(2 * t - 1), 1, 0});
+    }
+  }
+  return loop;
+}
+
+/* A star of n points with radii from a fixed sequence, rounded to whole units: many rows, some
+ * points repeated. */
+Loop lattice_star(int n, uint32_t seed = 12345u, double scale = 1.0)
+{
+  Loop loop;
+  uint32_t state = seed;
+  for (int i = 0; i < n; i++) {
+    state = state * 1664525u + 1013904223u;
+    const double r = scale * (20.0 + double(state >> 27));
+    const double t = 2.0 * M_PI * i / n;
+    loop.push_back({float(std::lround(r * std::cos(t))), float(std::lround(r * std::sin(t))), 0});
+  }
+  return loop;
+}
+
+/* Lattice stars side by side, some holding a smaller one as a hole. */
+std::vector<Loop> star_field(int stars)
+{
+  std::vector<Loop> loops;
+  for (int i = 0; i < stars; i++) {
+    loops.push_back(moved(lattice_star(40 + 7 * i, 1000u + uint32_t(i)), float(110 * i), 0.0f));
+    if (i % 2 == 0) {
+      loops.push_back(moved(lattice_star(15 + i, 2000u + uint32_t(i), 0.3), float(110 * i), 0.0f));
+    }
+  }
+  return loops;
+}
+
+/* The faces in list order as indices of their vertices in the order they were added, then the
+ * order the vertex list is left in (callers number the vertices by it), hashed (FNV-1a). */
+uint64_t fill_digest(const std::vector<EditMeshVert *> &verts)
+{
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](uint32_t value) {
+    for (int byte = 0; byte < 4; byte++) {
+      hash = (hash ^ ((value >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+    }
+  };
+  auto index = [&](const EditMeshVert *v) {
+    return uint32_t(std::find(verts.begin(), verts.end(), v) - verts.begin());
+  };
+  const std::vector<EditMeshFace *> list = faces();
+  mix(uint32_t(list.size()));
+  for (const EditMeshFace *efa : list) {
+    for (const EditMeshVert *v : {efa->v1, efa->v2, efa->v3}) {
+      mix(index(v));
+    }
+  }
+  for (const EditMeshVert *v = static_cast<const EditMeshVert *>(fillvertbase.first); v != nullptr;
+       v = v->next) {
+    mix(index(v));
+  }
+  return hash;
 }
 
 } // namespace
@@ -420,4 +579,125 @@ TEST_F(ScanFill, NewVerticesAreZeroedApartFromThePosition)
   EXPECT_EQ(v->fill_flag, 0);
   EXPECT_EQ(v->edge_count, 0);
   EXPECT_EQ(fillvertbase.last, v);
+}
+
+/* Callers keep the triangles (display lists, filled meshes, their face order) and number the
+ * vertices by the list they are left in: for these outlines both are as the fill has always
+ * made them. */
+TEST_F(ScanFill, KeepsItsTriangles)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> loops;
+    uint64_t digest;
+  };
+  const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const Row rows[] = {
+      {"quad", {unit_square}, 0x5e45e23d1f6f8655ull},
+      {"L shape",
+       {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
+       0x19786b64baecd0c4ull},
+      {"square with an inner square",
+       {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}},
+       0x2b779ab07428fe6dull},
+      {"squares touching at a corner",
+       {unit_square, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}},
+       0x102a4e26bd0e1471ull},
+      {"30-gon with a turned 30-gon hole",
+       {regular_polygon(30, 5.0f), regular_polygon(30, 2.0f, 0.1)},
+       0xdd207a375a9106full},
+      {"regular 1000-gon", {regular_polygon(1000, 10.0f)}, 0x929330750702892cull},
+      {"comb of 60 teeth", {comb(60)}, 0xc1746ff4fe2c9437ull},
+      {"lattice star of 400 points", {lattice_star(400)}, 0x14215f497629bcccull},
+      {"D with its hole, 150 points a segment",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 150), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 150)},
+       0x59d15188ad6585e8ull},
+      {"D with single-edge straight parts, 200 points a curve",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 200, 0, 1, 1),
+        letter_d(0.12f, 0.15f, 0.36f, 0.7f, 200, 0, 1, 1)},
+       0x8a08d05c8f164558ull},
+      {"row of 12 rings with holes", ring_row(12), 0x460b351a0fe0496ull},
+      {"field of 6 lattice stars, 3 with holes", star_field(6), 0xc684c4f87c3213eaull},
+      /* Many repeated points: the zero-length edges collapse in list order. */
+      {"small lattice star of 120 points with a hole of 40",
+       {lattice_star(120, 77u, 0.25), lattice_star(40, 78u, 0.08)},
+       0x686673aeadf0eb91ull},
+      {"grid of 100 squares", square_grid(10), 0x78fd61b3feb5a0cdull},
+      {"two Ds in the xz plane",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 40, 0, 2), letter_d(0.7f, 0.0f, 0.6f, 1.0f, 40, 0, 2)},
+       0xba53f71b4099a796ull},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<EditMeshVert *> verts;
+    for (const Loop &loop : row.loops) {
+      const std::vector<EditMeshVert *> added = add_chain(loop, true);
+      verts.insert(verts.end(), added.begin(), added.end());
+    }
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    const uint64_t digest = fill_digest(verts);
+    EXPECT_EQ(digest, row.digest) << std::hex << "0x" << digest << "ull";
+    QVI_scanfill_end();
+  }
+}
+
+/* The same with the edges given out of order along the outlines, as a mesh's may be: the
+ * groups are numbered, and loose chains cut off, past the few passes an ordered outline needs. */
+TEST_F(ScanFill, KeepsItsTrianglesWithEdgesOutOfOrder)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> closed, open;
+    uint64_t digest;
+  };
+  /* Two open chains of 200 points: one from the polygon's first corner, (10, 0), on which it
+   * closes and so hangs from the polygon; one free, of which one end stays listed. */
+  Loop spur, free_chain;
+  for (int i = 0; i < 200; i++) {
+    spur.push_back({10.0f + 0.05f * float(i), 0.3f * std::sin(0.1f * float(i)), 0.0f});
+    free_chain.push_back({-30.0f + 0.05f * float(i), 0.3f * std::cos(0.1f * float(i)), 0.0f});
+  }
+  const Row rows[] = {
+      {"regular 300-gon", {regular_polygon(300, 10.0f)}, {}, 0x182780c4cadb7406ull},
+      {"D with its hole, 60 points a segment",
+       {letter_d(0.0f, 0.0f, 0.6f, 1.0f, 60), letter_d(0.12f, 0.15f, 0.36f, 0.7f, 60)},
+       {},
+       0xddaddfd38b6dc076ull},
+      {"row of 6 rings with holes", ring_row(6), {}, 0x7e6e91d6800ab435ull},
+      {"60-gon with open chains",
+       {regular_polygon(60, 10.0f)},
+       {spur, free_chain},
+       0x92e08498418c4644ull},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<EditMeshVert *> verts;
+    std::vector<std::array<EditMeshVert *, 2>> edges;
+    for (const bool closed : {true, false}) {
+      for (const Loop &loop : closed ? row.closed : row.open) {
+        const size_t first = verts.size();
+        for (const Point &p : loop) {
+          verts.push_back(QVI_scanfill_add_vert(p.data()));
+        }
+        for (size_t i = first; i + 1 < verts.size(); i++) {
+          edges.push_back({verts[i], verts[i + 1]});
+        }
+        if (closed) {
+          edges.push_back({verts.back(), verts[first]});
+        }
+      }
+    }
+    uint32_t state = 99u;
+    for (size_t i = edges.size(); i > 1; i--) {
+      state = state * 1664525u + 1013904223u;
+      std::swap(edges[i - 1], edges[state % i]);
+    }
+    for (const auto &edge : edges) {
+      QVI_scanfill_add_edge(edge[0], edge[1]);
+    }
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    const uint64_t digest = fill_digest(verts);
+    EXPECT_EQ(digest, row.digest) << std::hex << "0x" << digest << "ull";
+    QVI_scanfill_end();
+  }
 }
