@@ -14,7 +14,9 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_customdata.h"
 #include "QKE_depsgraph.h"
+#include "QKE_mesh.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
@@ -61,6 +63,10 @@ template <typename T> T *first(const ListBase &list)
   return static_cast<T *>(list.first);
 }
 
+/* The steps making elements give null or false short of memory. An edge made while the edge
+ * table could not be had is in no table, and a later side looking it up would make it again:
+ * that counts as short of memory too. */
+
 EditMeshVert *vert_add(EditMesh *em, const float mat[4][4], float x, float y, float z)
 {
   float co[3] = {x, y, z};
@@ -68,15 +74,24 @@ EditMeshVert *vert_add(EditMesh *em, const float mat[4][4], float x, float y, fl
     QVI_m4_transform_point(mat, co);
   }
   EditMeshVert *eve = EM_vert_create(em, co, nullptr);
-  eve->select = EM_SELECT;
+  if (eve) {
+    eve->select = EM_SELECT;
+  }
   return eve;
 }
 
-void face_add(EditMesh *em, EditMeshVert *a, EditMeshVert *b, EditMeshVert *c, EditMeshVert *d)
+bool edge_add(EditMesh *em, EditMeshVert *a, EditMeshVert *b)
 {
-  if (a && b && c) {
-    EM_face_create(em, a, b, c, d, nullptr, nullptr);
+  return EM_edge_create(em, a, b, nullptr) && em->edge_hash;
+}
+
+/* Corners that are one vertex make no face, and need none. */
+bool face_add(EditMesh *em, EditMeshVert *a, EditMeshVert *b, EditMeshVert *c, EditMeshVert *d)
+{
+  if (!a || !b || !c || a == b || b == c || a == c) {
+    return true;
   }
+  return EM_face_create(em, a, b, c, d, nullptr, nullptr) && em->edge_hash;
 }
 
 void verts_clear_select(EditMesh *em)
@@ -110,7 +125,8 @@ public:
   ExistingAside(const ExistingAside &) = delete;
   ExistingAside &operator=(const ExistingAside &) = delete;
 
-  char extrude(Object *obedit, int flag, float nor[3])
+  /* False when the extrusion was refused (it makes no vertex then). */
+  bool extrude(Object *obedit, int flag, float nor[3])
   {
     bool any_selected = false;
     for (auto *efa = first<EditMeshFace>(em_->faces); efa && !any_selected; efa = efa->next) {
@@ -120,7 +136,8 @@ public:
       last_unselected_extrusion_ = extrusions_;
     }
     extrusions_++;
-    return EM_extrude_vert_flag(obedit, em_, flag, nor, 0);
+    const int verts = em_->totvert;
+    return EM_extrude_vert_flag(obedit, em_, flag, nor, 0) != 0 && em_->totvert > verts;
   }
 
   int subdivide(Object *obedit, int flag, float radius)
@@ -311,28 +328,85 @@ void verts_transform_flagged(EditMesh *em, int flag, const float mat[4][4])
   }
 }
 
-void build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
+/* The mesh's last elements before a primitive is appended to its lists, to take the primitive
+ * off again when it runs short of memory part way. */
+class AppendedAfter
+{
+public:
+  explicit AppendedAfter(EditMesh *em)
+      : em_(em), vert_(em->verts.last), edge_(em->edges.last), face_(em->faces.last)
+  {
+  }
+
+  void take_off()
+  {
+    while (em_->faces.last != face_) {
+      auto *efa = static_cast<EditMeshFace *>(em_->faces.last);
+      QVI_list_unlink(&em_->faces, efa);
+      EM_face_release(em_, efa);
+    }
+    while (em_->edges.last != edge_) {
+      auto *eed = static_cast<EditMeshEdge *>(em_->edges.last);
+      EM_edge_detach(em_, eed);
+      EM_edge_release(em_, eed);
+    }
+    while (em_->verts.last != vert_) {
+      auto *eve = static_cast<EditMeshVert *>(em_->verts.last);
+      QVI_list_unlink(&em_->verts, eve);
+      EM_vert_release(em_, eve);
+    }
+  }
+
+private:
+  EditMesh *em_;
+  void *vert_, *edge_, *face_;
+};
+
+/* A row of tot vertices where at(i, co) puts them, joined by edges, marked for the extrusions
+ * and the weld; its first vertex, null short of memory. */
+template <typename At> EditMeshVert *row_add(EditMesh *em, int tot, At &&at)
+{
+  EditMeshVert *row = nullptr, *prev = nullptr;
+  for (int i = 0; i < tot; i++) {
+    float co[3];
+    at(i, co);
+    EditMeshVert *eve = vert_add(em, nullptr, co[0], co[1], co[2]);
+    if (!eve || (prev && !edge_add(em, prev, eve))) {
+      return nullptr;
+    }
+    eve->select = EM_SELECT | PRIM_MARK | PRIM_WELD;
+    row = row ? row : eve;
+    prev = eve;
+  }
+  return row;
+}
+
+bool build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
 {
   verts_clear_select(em);
   ExistingAside aside(em);
   const float step_x = 2.0f * dia / float(tot - 1);
   const float step_y = 2.0f * dia / float(seg - 1);
-  EditMeshVert *prev = nullptr;
-  for (int i = 0; i < tot; i++) {
-    EditMeshVert *eve = vert_add(em, nullptr, float(i) * step_x - dia, -dia, 0.0f);
-    eve->select = EM_SELECT | PRIM_MARK | PRIM_WELD;
-    if (prev) {
-      EM_edge_create(em, prev, eve, nullptr);
-    }
-    prev = eve;
+  if (!row_add(em, tot, [&](int i, float co[3]) {
+        co[0] = float(i) * step_x - dia;
+        co[1] = -dia;
+        co[2] = 0.0f;
+      }))
+  {
+    aside.give_up();
+    return false;
   }
   const float move[3] = {0.0f, step_y, 0.0f};
   float nor[3];
   for (int i = 0; i < seg - 1; i++) {
-    aside.extrude(obedit, PRIM_MARK, nor);
+    if (!aside.extrude(obedit, PRIM_MARK, nor)) {
+      aside.give_up();
+      return false;
+    }
     EM_translate_by_flag(em, PRIM_MARK, move);
   }
   aside.put_back();
+  return true;
 }
 
 bool build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int tot, int seg,
@@ -342,18 +416,15 @@ bool build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int to
   ExistingAside aside(em);
   const float step = float(M_PI) / float(tot);
   float phi = 0.0f;
-  EditMeshVert *prev = nullptr, *pivot = nullptr;
-  for (int i = 0; i <= tot; i++) {
-    EditMeshVert *eve = vert_add(em, nullptr, dia * std::sin(phi), 0.0f, dia * std::cos(phi));
-    eve->select = EM_SELECT | PRIM_MARK | PRIM_WELD;
-    if (prev) {
-      EM_edge_create(em, prev, eve, nullptr);
-    }
-    else {
-      pivot = eve;
-    }
-    prev = eve;
+  EditMeshVert *pivot = row_add(em, tot + 1, [&](int, float co[3]) {
+    co[0] = dia * std::sin(phi);
+    co[1] = 0.0f;
+    co[2] = dia * std::cos(phi);
     phi += step;
+  });
+  if (!pivot) {
+    aside.give_up();
+    return false;
   }
   const float half = float(M_PI) / float(seg);
   const float quat[4] = {std::cos(half), 0.0f, 0.0f, std::sin(half)};
@@ -363,7 +434,10 @@ bool build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int to
   QVI_v3_copy(center, pivot->co);
   float nor[3];
   for (int i = 0; i < seg; i++) {
-    aside.extrude(obedit, PRIM_MARK, nor);
+    if (!aside.extrude(obedit, PRIM_MARK, nor)) {
+      aside.give_up();
+      return false;
+    }
     EM_rotate_by_flag(em, PRIM_MARK, center, rot);
   }
   /* The pole copies and the closing seam, welded while the mesh's own elements are aside: a
@@ -397,14 +471,20 @@ bool build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int s
   for (int i = 0; i < 12; i++) {
     verts[i] = vert_add(em, nullptr, ico_verts[i][0] * scale, ico_verts[i][1] * scale,
                         ico_verts[i][2] * scale);
+    if (!verts[i]) {
+      aside.give_up();
+      return false;
+    }
     verts[i]->select = EM_SELECT | PRIM_MARK;
   }
   for (const auto &f : ico_faces) {
     EditMeshFace *efa = EM_face_create(em, verts[f[0]], verts[f[1]], verts[f[2]], nullptr,
                                        nullptr, nullptr);
-    if (efa) {
-      efa->e1->select = efa->e2->select = efa->e3->select = EM_SELECT | PRIM_MARK;
+    if (!efa || !em->edge_hash) {
+      aside.give_up();
+      return false;
     }
+    efa->e1->select = efa->e2->select = efa->e3->select = EM_SELECT | PRIM_MARK;
   }
   for (int i = 0; i < subdiv - 1; i++) {
     if (!aside.subdivide(obedit, PRIM_MARK, dia)) {
@@ -430,16 +510,26 @@ bool build_monkey(EditMesh *em, const float mat[4][4])
   if (!table) {
     return false;
   }
+  AppendedAfter appended(em);
+  const auto give_up = [&]() {
+    MEM_free_block(table);
+    appended.take_off();
+    return false;
+  };
   for (int i = 0; i < nverts; i++) {
     const signed char *v = monkey_verts[i];
     EditMeshVert *eve = vert_add(em, nullptr, float(v[0] + 127) / 128.0f, float(v[1]) / 128.0f,
                                  float(v[2]) / 128.0f);
+    if (!eve) {
+      return give_up();
+    }
     table[i] = eve;
     if (std::fabs(eve->co[0]) < 0.001f) {
       table[nverts + i] = eve;
     }
-    else {
-      table[nverts + i] = vert_add(em, nullptr, -eve->co[0], eve->co[1], eve->co[2]);
+    else if (!(table[nverts + i] = vert_add(em, nullptr, -eve->co[0], eve->co[1], eve->co[2])))
+    {
+      return give_up();
     }
   }
   /* Each record names its corners relative to its own position. */
@@ -454,9 +544,12 @@ bool build_monkey(EditMesh *em, const float mat[4][4])
     if (a < 0 || b < 0 || c < 0 || (f[3] != f[2] && d < 0)) {
       continue;
     }
-    face_add(em, table[a], table[b], table[c], d >= 0 ? table[d] : nullptr);
-    face_add(em, table[nverts + c], table[nverts + b], table[nverts + a],
-             d >= 0 ? table[nverts + d] : nullptr);
+    if (!face_add(em, table[a], table[b], table[c], d >= 0 ? table[d] : nullptr) ||
+        !face_add(em, table[nverts + c], table[nverts + b], table[nverts + a],
+                  d >= 0 ? table[nverts + d] : nullptr))
+    {
+      return give_up();
+    }
   }
   MEM_free_block(table);
   verts_transform_flagged(em, EM_SELECT, mat);
@@ -476,12 +569,22 @@ bool build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float d
   if (!ring) {
     return false;
   }
+  /* Once a step is refused nothing more is made, and what was made is taken off. */
+  AppendedAfter appended(em);
+  bool made = true;
+  const auto vert = [&](float x, float y, float z) {
+    EditMeshVert *eve = made ? vert_add(em, mat, x, y, z) : nullptr;
+    made = eve != nullptr;
+    return eve;
+  };
+  const auto face = [&](EditMeshVert *a, EditMeshVert *b, EditMeshVert *c, EditMeshVert *d) {
+    made = made && face_add(em, a, b, c, d);
+  };
   const float delta = 6.2831855f / float(tot);
   float phi = 0.7853982f;
   for (int b = 0; b < rings; b++) {
     for (int a = 0; a < tot; a++) {
-      ring[b * tot + a] = vert_add(em, mat, dia * std::sin(phi), dia * std::cos(phi),
-                                   b == 1 ? depth : -depth);
+      ring[b * tot + a] = vert(dia * std::sin(phi), dia * std::cos(phi), b == 1 ? depth : -depth);
       phi += delta;
     }
   }
@@ -489,9 +592,9 @@ bool build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float d
   const bool cone = type == PRIM_CONE;
   EditMeshVert *vdown = nullptr, *vtop = nullptr;
   if (cone || (fill && type > PRIM_CUBE)) {
-    vdown = vert_add(em, mat, 0.0f, 0.0f, cone ? depth : -depth);
+    vdown = vert(0.0f, 0.0f, cone ? depth : -depth);
     if ((ext || cone) && fill) {
-      vtop = vert_add(em, mat, 0.0f, 0.0f, cone ? -depth : depth);
+      vtop = vert(0.0f, 0.0f, cone ? -depth : depth);
     }
   }
   else {
@@ -501,47 +604,50 @@ bool build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float d
 
   if (fill || cone) {
     if (tot == 4 && type <= PRIM_CUBE) {
-      face_add(em, r0[2], r0[1], r0[0], r0[3]);
+      face(r0[2], r0[1], r0[0], r0[3]);
       if (r1) {
-        face_add(em, r1[0], r1[1], r1[2], r1[3]);
+        face(r1[0], r1[1], r1[2], r1[3]);
       }
     }
     else {
       for (int a = 0; a + 1 < tot; a++) {
-        face_add(em, vdown, r0[a], r0[a + 1], nullptr);
+        face(vdown, r0[a], r0[a + 1], nullptr);
       }
       if (r1 && fill) {
         for (int a = 0; a + 1 < tot; a++) {
-          face_add(em, vtop, r1[a], r1[a + 1], nullptr);
+          face(vtop, r1[a], r1[a + 1], nullptr);
         }
       }
       if (type > PRIM_CUBE) {
-        face_add(em, vdown, r0[tot - 1], r0[0], nullptr);
+        face(vdown, r0[tot - 1], r0[0], nullptr);
         if (r1 && vtop) {
-          face_add(em, vtop, r1[tot - 1], r1[0], nullptr);
+          face(vtop, r1[tot - 1], r1[0], nullptr);
         }
       }
     }
   }
   if (type == PRIM_CIRCLE && !fill) {
     for (int a = 0; a < tot; a++) {
-      EM_edge_create(em, r0[a], r0[(a + 1) % tot], nullptr);
+      made = made && edge_add(em, r0[a], r0[(a + 1) % tot]);
     }
   }
   if (r1) {
     for (int a = 0; a + 1 < tot; a++) {
-      face_add(em, r0[a], r0[a + 1], r1[a + 1], r1[a]);
+      face(r0[a], r0[a + 1], r1[a + 1], r1[a]);
     }
-    face_add(em, r0[tot - 1], r0[0], r1[0], r1[tot - 1]);
+    face(r0[tot - 1], r0[0], r1[0], r1[tot - 1]);
   }
   else if (cone && fill && vtop) {
     for (int a = 0; a + 1 < tot; a++) {
-      face_add(em, vtop, r0[a + 1], r0[a], nullptr);
+      face(vtop, r0[a + 1], r0[a], nullptr);
     }
-    face_add(em, vtop, r0[0], r0[tot - 1], nullptr);
+    face(vtop, r0[0], r0[tot - 1], nullptr);
   }
   MEM_free_block(ring);
-  return true;
+  if (!made) {
+    appended.take_off();
+  }
+  return made;
 }
 
 /* The smallest counts that make each shape (and keep 2 pi / tot and tot - 1 from dividing by
@@ -599,7 +705,7 @@ bool EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot
   counts_raise(type, &tot, &seg);
   bool built = true;
   switch (type) {
-    case PRIM_GRID: build_grid(obedit, em, tot, seg, dia); break;
+    case PRIM_GRID: built = build_grid(obedit, em, tot, seg, dia); break;
     case PRIM_UVSPHERE: built = build_uv_sphere(obedit, em, mat, tot, seg, dia); break;
     case PRIM_ICOSPHERE: built = build_ico_sphere(obedit, em, mat, subdiv, dia); break;
     case PRIM_MONKEY: built = build_monkey(em, mat); break;
@@ -636,6 +742,23 @@ bool object_hooks_ready()
          h.editmode_enter && h.editmode_leave;
 }
 
+/* Leaving edit mode short of memory leaves the mesh the counts of arrays it could not have. */
+bool mesh_stored(const Mesh *me)
+{
+  return (!me->totvert || me->mvert) && (!me->totedge || me->medge) &&
+         (!me->totface || me->mface);
+}
+
+/* The mesh of a refused new object, as empty as a refused build leaves it. */
+void mesh_arrays_drop(Mesh *me)
+{
+  CustomData_release_set(&me->vdata, me->totvert);
+  CustomData_release_set(&me->edata, me->totedge);
+  CustomData_release_set(&me->fdata, me->totface);
+  me->totvert = me->totedge = me->totface = 0;
+  QKE_mesh_refresh_layer_pointers(me);
+}
+
 int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int subdiv, float dia,
                   float depth, int ext, int fill)
 {
@@ -661,42 +784,13 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   Object *obedit = CTX_get_edit_object(C);
   Scene *scene = CTX_get_scene(C);
   Base *was_active = scene ? scene->basact : nullptr;
-  bool is_new = false;
-  if (obedit && obedit->type == OB_MESH) {
-    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  }
-  else {
-    Object *ob = h.add_of_type(C, OB_MESH, loc, rot, 0, layer);
-    if (!ob) {
-      QKE_report_list_add(op->reports, RPT_ERROR, "Cannot add a mesh object");
-      return OPERATOR_CANCELLED;
-    }
-    h.editmode_enter(C, 16 | 8);
-    obedit = CTX_get_edit_object(C);
-    is_new = true;
-  }
-  Mesh *me = obedit ? static_cast<Mesh *>(obedit->data) : nullptr;
-  if (!me || !me->edit_mesh) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "The new mesh object did not enter edit mode");
-    return OPERATOR_CANCELLED;
-  }
-  float mat[4][4];
-  const float scale = h.primitive_matrix(C, loc, rot, mat);
-  void *guard = EM_finite_guard_begin(me->edit_mesh);
-  const bool built = EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale,
-                                        depth * scale, ext, fill);
-  if (!built) {
-    QKE_report_list_add(op->reports, RPT_ERROR_OUT_OF_MEMORY,
-                        "Out of memory for the primitive, nothing was added");
-  }
-  if (EM_finite_guard_end(guard, me->edit_mesh, op->reports,
-                          built ? OPERATOR_FINISHED : OPERATOR_CANCELLED) != OPERATOR_FINISHED) {
-    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-    if (is_new) {
-      /* Nothing of the refused object stays, and what was active is active again. */
+  Object *added = nullptr;
+  /* Nothing of a refused new object stays, and what was active is active again. */
+  const auto cancel = [&]() {
+    if (added) {
       h.editmode_leave(C, 1);
       if (scene && h.base_remove) {
-        h.base_remove(scene, QKE_scene_find_base(obedit, scene));
+        h.base_remove(scene, QKE_scene_find_base(added, scene));
         if (was_active && QVI_list_index_of(&scene->base, was_active) >= 0) {
           scene->basact = was_active;
         }
@@ -704,13 +798,57 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
       WM_notifier_add(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
     }
     return OPERATOR_CANCELLED;
+  };
+  /* Reported once what was added is gone: the report needs room too. */
+  const auto out_of_memory = [&]() {
+    cancel();
+    QKE_report_list_add(op->reports, RPT_ERROR_OUT_OF_MEMORY,
+                        "Out of memory for the primitive, nothing was added");
+    return OPERATOR_CANCELLED;
+  };
+  if (obedit && obedit->type == OB_MESH) {
+    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   }
-
+  else {
+    /* A new mesh object, or its edit mesh, is only refused for want of memory. */
+    added = h.add_of_type(C, OB_MESH, loc, rot, 0, layer);
+    if (!added) {
+      return out_of_memory();
+    }
+    h.editmode_enter(C, 16 | 8);
+    obedit = CTX_get_edit_object(C);
+  }
+  /* A new object without a base of its own leaves the one active before to edit mode. */
+  Mesh *me = obedit && (!added || obedit == added) ? static_cast<Mesh *>(obedit->data) : nullptr;
+  if (!me || !me->edit_mesh) {
+    return out_of_memory();
+  }
+  float mat[4][4];
+  const float scale = h.primitive_matrix(C, loc, rot, mat);
+  /* Without its snapshot a coordinate past the float range would go unseen. */
+  void *guard = EM_finite_guard_begin(me->edit_mesh);
+  if (!guard) {
+    return out_of_memory();
+  }
+  const bool built = EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale,
+                                        depth * scale, ext, fill);
+  const int result = EM_finite_guard_end(guard, me->edit_mesh, op->reports,
+                                         built ? OPERATOR_FINISHED : OPERATOR_CANCELLED);
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
-  if (is_new && !enter_editmode) {
-    h.editmode_leave(C, 1);
+  if (!built) {
+    return out_of_memory();
   }
+  if (result != OPERATOR_FINISHED) {
+    return cancel();
+  }
+  if (added && !enter_editmode) {
+    h.editmode_leave(C, 1);
+    if (!mesh_stored(me)) {
+      mesh_arrays_drop(me);
+      return out_of_memory();
+    }
+  }
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, obedit);
   return OPERATOR_FINISHED;
 }

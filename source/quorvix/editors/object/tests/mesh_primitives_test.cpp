@@ -21,11 +21,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <array>
 #include <functional>
 #include <climits>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -43,6 +48,64 @@ int count_faces(EditMesh *em, int corners)
   }
   return n;
 }
+
+/* An operator call in steps: its properties and reports are had before the heap is taken, so
+ * that only the call itself runs short. */
+class OperatorCall
+{
+public:
+  OperatorCall(const char *idname, const std::function<void(PointerRNA *)> &set) : idname_(idname)
+  {
+    IDProperty *properties = nullptr;
+    WM_op_item_properties_ensure(&ptr_, &properties, idname);
+    if (set) {
+      set(ptr_);
+    }
+    reports_ = MEM_calloc_struct<ReportList>("test reports");
+    QKE_report_list_init(reports_, RPT_STORE);
+  }
+  ~OperatorCall() { release(); }
+  OperatorCall(const OperatorCall &) = delete;
+  OperatorCall &operator=(const OperatorCall &) = delete;
+
+  int run(bContext *C)
+  {
+    result_ = WM_operator_call_with_reports(C, WM_operatortype_lookup_silent(idname_),
+                                            WM_OP_EXEC_DEFAULT, ptr_, reports_);
+    const auto *report = static_cast<const Report *>(reports_->list.first);
+    report_ = report ? report->message : "";
+    return result_;
+  }
+  const std::string &report() const { return report_; }
+
+  /* A finished operator keeps its reports. */
+  void release()
+  {
+    if (reports_ && !(result_ & OPERATOR_FINISHED)) {
+      QKE_report_list_clear(reports_);
+      MEM_free_block(reports_);
+    }
+    reports_ = nullptr;
+    if (ptr_) {
+      WM_op_properties_release(ptr_);
+      MEM_free_block(ptr_);
+      ptr_ = nullptr;
+    }
+  }
+
+private:
+  const char *idname_;
+  PointerRNA *ptr_ = nullptr;
+  ReportList *reports_ = nullptr;
+  int result_ = 0;
+  std::string report_;
+};
+
+/* A primitive's operator, with what its properties are set to. */
+struct ShortOfMemoryCase {
+  const char *idname;
+  std::function<void(PointerRNA *)> set;
+};
 
 class Primitives : public EditMeshContextTest
 {
@@ -72,8 +135,12 @@ protected:
     return 1;
   }
 
+  /* The blocks in use before the fixture was set up: all that stays once it is torn down. */
+  size_t blocks_before_setup = 0;
+
   void SetUp() override
   {
+    blocks_before_setup = MEM_blocks_in_use();
     EditMeshContextTest::SetUp();
     g_scene = scene;
     screen.context = reinterpret_cast<void *>(&provide_scene);
@@ -109,27 +176,18 @@ protected:
     return mesh;
   }
 
+  /* The child's part of ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded: adds c with `blocks`
+   * blocks of `size` bytes of room, writes 'r' to the descriptor `outcome` when it was refused,
+   * and returns its failures, each told on standard error. */
+  int add_short_of_memory(const ShortOfMemoryCase &c, bool in_edit_mode, int blocks,
+                          size_t size, int outcome);
+
   int run(const char *idname, const std::function<void(PointerRNA *)> &set = {})
   {
-    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
-    EXPECT_NE(ot, nullptr) << idname;
-    PointerRNA *ptr = nullptr;
-    IDProperty *properties = nullptr;
-    WM_op_item_properties_ensure(&ptr, &properties, idname);
-    if (set) {
-      set(ptr);
-    }
-    auto *reports = MEM_calloc_struct<ReportList>("test reports");
-    QKE_report_list_init(reports, RPT_STORE);
-    const int result = WM_operator_call_with_reports(C, ot, WM_OP_EXEC_DEFAULT, ptr, reports);
-    const auto *report = static_cast<const Report *>(reports->list.first);
-    last_report = report ? report->message : "";
-    if (!(result & OPERATOR_FINISHED)) {
-      QKE_report_list_clear(reports);
-      MEM_free_block(reports);
-    }
-    WM_op_properties_release(ptr);
-    MEM_free_block(ptr);
+    EXPECT_NE(WM_operatortype_lookup_silent(idname), nullptr) << idname;
+    OperatorCall call(idname, set);
+    const int result = call.run(C);
+    last_report = call.report();
     return result;
   }
 };
@@ -525,91 +583,197 @@ std::vector<float> edit_mesh_state(EditMesh *em)
   return out;
 }
 
+/* Under an address-space limit, the heap taken down to its smallest free blocks but `kept`
+ * blocks of `size` bytes, kept apart by taken ones: a run has that room and no more, records
+ * fitting as long as it lasts, no array larger than a block. */
+class HeapRoomKept
+{
+public:
+  HeapRoomKept(int kept, size_t size) : blocks_(2 * size_t(kept), nullptr)
+  {
+    for (void *&block : blocks_) {
+      block = malloc(size);
+    }
+    taken_.emplace(sizeof(void *));
+    for (size_t i = 0; i < blocks_.size(); i += 2) {
+      free(blocks_[i]);
+    }
+  }
+  ~HeapRoomKept()
+  {
+    for (size_t i = 1; i < blocks_.size(); i += 2) {
+      free(blocks_[i]);
+    }
+    taken_.reset();
+  }
+  HeapRoomKept(const HeapRoomKept &) = delete;
+  HeapRoomKept &operator=(const HeapRoomKept &) = delete;
+
+private:
+  std::vector<void *> blocks_;
+  std::optional<qv_test::HeapTaken> taken_;
+};
+
+/* What an added primitive brought: the edit mesh's growth, or the new object's mesh. */
+std::array<int, 3> added_counts(Scene *scene, EditMesh *em, const std::array<int, 3> &before)
+{
+  if (em) {
+    return {em->totvert - before[0], em->totedge - before[1], em->totface - before[2]};
+  }
+  const Mesh *me = static_cast<const Mesh *>(scene->basact->object->data);
+  return {me->totvert, me->totedge, me->totface};
+}
+
+std::array<int, 3> element_counts(const EditMesh *em)
+{
+  return em ? std::array<int, 3>{em->totvert, em->totedge, em->totface} : std::array<int, 3>{};
+}
+
 } // namespace
 
+int Primitives::add_short_of_memory(const ShortOfMemoryCase &c, bool in_edit_mode, int blocks,
+                                    size_t size, int outcome)
+{
+  if (in_edit_mode) {
+    EditMesh *mesh = edit({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    EM_flag_clear_all(mesh, EM_SELECT);
+    first<EditMeshVert>(mesh->verts)->select = EM_SELECT;
+    EM_flush_select_from_verts(mesh);
+    EM_counts_update(mesh);
+  }
+  EditMesh *em = in_edit_mode ? this->em() : nullptr;
+  const std::vector<float> before = em ? edit_mesh_state(em) : std::vector<float>{};
+  const std::array<int, 3> counts_before = element_counts(em);
+  Base *active = scene->basact;
+  const int bases = QVI_list_count(&scene->base);
+  OperatorCall call(c.idname, c.set);
+  /* The allocator's lines on the requests refused. */
+  testing::internal::CaptureStderr();
+  if (!qv_test::limit_address_space(4 * size_t(blocks) * size)) {
+    testing::internal::GetCapturedStderr();
+    fprintf(stderr, "the address space could not be limited\n");
+    return 1;
+  }
+  int result = 0;
+  {
+    const HeapRoomKept taken(blocks, size);
+    result = call.run(C);
+  }
+  qv_test::lift_address_space_limit();
+  testing::internal::GetCapturedStderr();
+
+  int failures = 0;
+  if (result & OPERATOR_FINISHED) {
+    const std::array<int, 3> added = added_counts(scene, em, counts_before);
+    const std::array<int, 3> whole_before = element_counts(em);
+    OperatorCall again(c.idname, c.set);
+    if (!(again.run(C) & OPERATOR_FINISHED) || added_counts(scene, em, whole_before) != added) {
+      fprintf(stderr, "added %d vertices, %d edges, %d faces: not the whole primitive\n",
+              added[0], added[1], added[2]);
+      failures++;
+    }
+    return failures;
+  }
+  if (write(outcome, "r", 1) != 1) {
+    failures++;
+  }
+  if (!(result & OPERATOR_CANCELLED) ||
+      call.report() != "Out of memory for the primitive, nothing was added")
+  {
+    fprintf(stderr, "result %d, report \"%s\"\n", result, call.report().c_str());
+    failures++;
+  }
+  if (em && (this->em() != em || edit_mesh_state(em) != before)) {
+    fprintf(stderr, "the edit mesh changed: %d vertices, %d selected\n", em->totvert,
+            em->totvertsel);
+    failures++;
+  }
+  for (auto *eed = em ? first<EditMeshEdge>(em->edges) : nullptr; eed; eed = eed->next) {
+    if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+      fprintf(stderr, "an edge of the mesh is not found by its ends\n");
+      failures++;
+      break;
+    }
+  }
+  if (!em && (scene->basact != active || QVI_list_count(&scene->base) != bases ||
+              scene->obedit != nullptr))
+  {
+    fprintf(stderr, "an object stayed: %d bases, %d before\n", QVI_list_count(&scene->base),
+            bases);
+    failures++;
+  }
+  call.release();
+  TearDown();
+  if (MEM_blocks_in_use() != blocks_before_setup) {
+    fprintf(stderr, "%d blocks left behind\n",
+            int(MEM_blocks_in_use()) - int(blocks_before_setup));
+    failures++;
+  }
+  return failures;
+}
+
 /* Short of memory a primitive is refused with a report, and nothing is added: in edit mode the
- * mesh keeps its elements, selection and edge table, in object mode no object stays. An ico
- * sphere of six levels gets the records of its first levels but not the arrays of the last
- * level's subdivision, a tube of 10000 sides not its table of ring vertices, a UV sphere of 512
- * segments its rows but not the arrays of the weld of its poles and seam. In a child whose
- * address space is limited, with the heap's free blocks taken but for some of 64 KB kept apart by
- * blocks still held: records fit, no array larger than a block does. */
+ * mesh keeps its elements, selection and edge table, in object mode no object stays, and no
+ * block is left behind. Each primitive runs in a child whose address space is limited, with
+ * several amounts of room left: it runs out in its records, its arrays (a tube's table of ring
+ * vertices, the arrays of a UV sphere's weld and of an ico sphere's last subdivision), the
+ * extrusion of a grid's or a UV sphere's rows, the edge table of a new mesh, or the stored
+ * arrays a new object's mesh is written to. Where the room is enough the primitive is added
+ * whole, as it is with room to spare; every primitive is refused at some amount. */
 TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
 {
-  const struct {
-    const char *idname, *count;
-    int value;
-  } cases[] = {
-      {"MESH_OT_primitive_ico_sphere_add", "subdivisions", 6},
-      {"MESH_OT_primitive_tube_add", "vertices", 10000},
-      {"MESH_OT_primitive_uv_sphere_add", "segments", 512},
+  const ShortOfMemoryCase cases[] = {
+      {"MESH_OT_primitive_plane_add", {}},
+      {"MESH_OT_primitive_cube_add", {}},
+      {"MESH_OT_primitive_circle_add", [](PointerRNA *p) { RNA_int_set(p, "vertices", 20000); }},
+      {"MESH_OT_primitive_tube_add", [](PointerRNA *p) { RNA_int_set(p, "vertices", 10000); }},
+      {"MESH_OT_primitive_cone_add",
+       [](PointerRNA *p) {
+         RNA_int_set(p, "vertices", 20000);
+         RNA_boolean_set(p, "cap_end", 1);
+       }},
+      {"MESH_OT_primitive_grid_add",
+       [](PointerRNA *p) {
+         RNA_int_set(p, "x_subdivisions", 200);
+         RNA_int_set(p, "y_subdivisions", 200);
+       }},
+      {"MESH_OT_primitive_uv_sphere_add", [](PointerRNA *p) { RNA_int_set(p, "segments", 512); }},
+      {"MESH_OT_primitive_ico_sphere_add",
+       [](PointerRNA *p) { RNA_int_set(p, "subdivisions", 6); }},
+      {"MESH_OT_primitive_monkey_add", {}},
   };
+  /* Blocks of 4 KiB hold records but not the edge table of a new mesh; blocks of 64 KiB hold
+   * that too, but not the larger arrays. One block of 4 KiB is short of a plane's records in edit
+   * mode; a new object alone leaves it no room for the report. */
+  const struct {
+    int blocks;
+    size_t size;
+    bool edit_mode_only;
+  } rooms[] = {{1, 4096, true},   {4, 4096, false},  {16, 4096, false},
+               {64, 4096, false}, {256, 4096, false}, {2, 65536, false},
+               {8, 65536, false}, {32, 65536, false}, {256, 65536, false}};
   for (const bool in_edit_mode : {false, true}) {
-    SCOPED_TRACE(in_edit_mode ? "edit mode" : "object mode");
-    if (in_edit_mode) {
-      EditMesh *em = edit({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
-      EM_flag_clear_all(em, EM_SELECT);
-      first<EditMeshVert>(em->verts)->select = EM_SELECT;
-      EM_flush_select_from_verts(em);
-      EM_counts_update(em);
-    }
-    qv_test::run_with_limited_address_space("primitives", [&](const std::string &) {
-      EditMesh *em = in_edit_mode ? this->em() : nullptr;
-      const std::vector<float> before = em ? edit_mesh_state(em) : std::vector<float>{};
-      Base *active = scene->basact;
-      const int bases = QVI_list_count(&scene->base);
-      int failures = 0;
-      for (const auto &c : cases) {
-        constexpr int kept_apart = 256;
-        /* The allocator's lines on the requests refused. */
-        testing::internal::CaptureStderr();
-        if (!qv_test::limit_address_space(4 * kept_apart *
-                                          qv_test::HeapTakenSmallRoomKept::kBlock)) {
-          testing::internal::GetCapturedStderr();
-          fprintf(stderr, "the address space could not be limited\n");
-          return failures + 1;
+    for (const ShortOfMemoryCase &c : cases) {
+      bool refused = false;
+      for (const auto &room : rooms) {
+        if (room.edit_mode_only && !in_edit_mode) {
+          continue;
         }
-        int result = 0;
-        {
-          const qv_test::HeapTakenSmallRoomKept taken(kept_apart);
-          result = run(c.idname, [&](PointerRNA *ptr) { RNA_int_set(ptr, c.count, c.value); });
-        }
-        qv_test::lift_address_space_limit();
-        testing::internal::GetCapturedStderr();
-        const int failures_before = failures;
-        if (!(result & OPERATOR_CANCELLED) ||
-            last_report != "Out of memory for the primitive, nothing was added")
-        {
-          fprintf(stderr, "result %d, report \"%s\"\n", result, last_report.c_str());
-          failures++;
-        }
-        if (em && (this->em() != em || edit_mesh_state(em) != before)) {
-          fprintf(stderr, "the edit mesh changed: %d vertices, %d selected\n", em->totvert,
-                  em->totvertsel);
-          failures++;
-        }
-        for (auto *eed = em ? first<EditMeshEdge>(em->edges) : nullptr; eed; eed = eed->next) {
-          if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
-            fprintf(stderr, "an edge of the mesh is not found by its ends\n");
-            failures++;
-            break;
-          }
-        }
-        if (!em && (scene->basact != active || QVI_list_count(&scene->base) != bases ||
-                    scene->obedit != nullptr))
-        {
-          fprintf(stderr, "an object stayed: %d bases, %d before\n",
-                  QVI_list_count(&scene->base), bases);
-          failures++;
-        }
-        if (failures != failures_before) {
-          fprintf(stderr, "  (%s, %s)\n", c.idname, in_edit_mode ? "edit mode" : "object mode");
-          /* What was added would be taken for the mesh of the next case. */
-          return failures;
-        }
+        SCOPED_TRACE(std::string(c.idname) + (in_edit_mode ? ", edit mode, " : ", object mode, ") +
+                     std::to_string(room.blocks) + " blocks of " + std::to_string(room.size));
+        int outcome[2];
+        ASSERT_EQ(pipe(outcome), 0);
+        qv_test::run_with_limited_address_space("primitives", [&](const std::string &) {
+          return add_short_of_memory(c, in_edit_mode, room.blocks, room.size, outcome[1]);
+        });
+        close(outcome[1]);
+        char told = 0;
+        refused |= read(outcome[0], &told, 1) == 1 && told == 'r';
+        close(outcome[0]);
       }
-      return failures;
-    });
+      EXPECT_TRUE(refused) << c.idname << (in_edit_mode ? " in edit mode" : " in object mode")
+                           << " was never short of memory";
+    }
   }
 }
 
