@@ -149,25 +149,15 @@ TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
   Mesh *me = static_cast<Mesh *>(ob->data);
   wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
   qv_test::run_with_limited_address_space("editmode_toggle", [&](const std::string &) {
-    constexpr int kept = 8;
-    testing::internal::CaptureStderr();
-    if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-      testing::internal::GetCapturedStderr();
-      fprintf(stderr, "the address space could not be limited\n");
+    const auto toggled = qv_test::run_with_small_room_kept(8, [&] { return exec(toggle); });
+    if (!toggled) {
       return 1;
     }
-    int result = 0;
-    {
-      const qv_test::HeapTakenSmallRoomKept taken(kept);
-      result = exec(toggle);
-    }
-    qv_test::lift_address_space_limit();
-    testing::internal::GetCapturedStderr();
     int failures = 0;
-    if (result != OPERATOR_CANCELLED ||
+    if (toggled->result != OPERATOR_CANCELLED ||
         last_report() !=
             "Out of memory for the edit mesh of 6561 vertices, staying in object mode") {
-      fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+      fprintf(stderr, "result %d, report \"%s\"\n", toggled->result, last_report().c_str());
       failures++;
     }
     if (scene->obedit || (ob->mode & OB_MODE_EDIT) || me->edit_mesh) {
