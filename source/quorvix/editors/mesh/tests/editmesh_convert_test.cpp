@@ -5,6 +5,7 @@
 #include "EM_editmesh.h"
 
 #include "editmesh_scene_fixture.h"
+#include "editmesh_quad_grid.h"
 #include "editmesh_refused_edit_checks.h"
 #include "editmesh_test_fixture.h"
 #include "qv_test_address_space_limit.h"
@@ -525,19 +526,7 @@ TEST_F(EditMeshConvert, LoadedFaceDataLivesThroughReleaseNewFaceLayerAddAndWrite
 TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
 {
   constexpr int side = 420; /* quads per side: edge records past 32 MiB, the rest below */
-  std::vector<std::array<float, 3>> cos;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), float((x * 7 + y * 3) % 5)});
-    }
-  }
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y < side; y++) {
-    for (int x = 0; x < side; x++) {
-      const int v0 = y * (side + 1) + x;
-      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x * 7 + y * 3) % 5; });
   Object *ob = mesh_object(cos, faces);
   Mesh *me = static_cast<Mesh *>(ob->data);
   auto *stored = static_cast<MTFace *>(
@@ -605,19 +594,7 @@ TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
 TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
 {
   constexpr int side = 80; /* the vertex list fits a kept block, the records do not fit them all */
-  std::vector<std::array<float, 3>> cos;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), float((x + y) % 3)});
-    }
-  }
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y < side; y++) {
-    for (int x = 0; x < side; x++) {
-      const int v0 = y * (side + 1) + x;
-      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x + y) % 3; });
   Object *ob = mesh_object(cos, faces);
   Mesh *me = static_cast<Mesh *>(ob->data);
   const auto stored = [me] {

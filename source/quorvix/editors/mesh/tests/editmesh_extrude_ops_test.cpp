@@ -6,6 +6,7 @@
 #include "ED_mesh.h"
 
 #include "editmesh_context_fixture.h"
+#include "editmesh_quad_grid.h"
 #include "editmesh_refused_edit_checks.h"
 #include "qv_test_address_space_limit.h"
 
@@ -30,6 +31,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -479,19 +481,9 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
 TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
 {
   constexpr int side = 50;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  std::vector<int> all;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      all.push_back(int(cos.size()));
-      cos.push_back({float(x), float(y), float((x * y) % 3)});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x * y) % 3; });
+  std::vector<int> all(cos.size());
+  std::iota(all.begin(), all.end(), 0);
   const struct {
     const char *idname;
     int kind; /* of MESH_OT_extrude */

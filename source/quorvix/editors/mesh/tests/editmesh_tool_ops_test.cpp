@@ -3,6 +3,7 @@
 
 #include "editmesh_tool_ops_fixture.h"
 
+#include "editmesh_quad_grid.h"
 #include "editmesh_refused_edit_checks.h"
 #include "qv_test_address_space_limit.h"
 
@@ -96,17 +97,7 @@ TEST_F(MeshToolOps, SubdivideRefusesCutsThatCannotBeHad)
 TEST_F(MeshToolOps, SubdivideShortOfMemoryPartWayCancelsAndKeepsTheMesh)
 {
   constexpr int side = 20;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), 0.0f});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
   const struct {
     const char *name;
     bool cross_only;

@@ -6,6 +6,7 @@
 #include "object_intern.h"
 
 #include "../../curve/tests/edit_context_fixture.h"
+#include "../../mesh/tests/editmesh_quad_grid.h"
 #include "../../mesh/tests/editmesh_scene_fixture.h"
 #include "qv_test_address_space_limit.h"
 
@@ -133,17 +134,7 @@ TEST_F(ObjectModes, ALampStaysInObjectModeAndSaysSo)
 TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
 {
   constexpr int side = 80;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), 0.0f});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
   Object *ob = scene_mesh_object(scene, cos, faces);
   scene->basact = QKE_scene_find_base(ob, scene);
   Mesh *me = static_cast<Mesh *>(ob->data);
