@@ -12,6 +12,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <sys/resource.h>
@@ -116,6 +119,100 @@ private:
   std::vector<void *> blocks_;
   std::optional<HeapTaken> taken_;
 };
+
+/* Under an address-space limit: the heap taken as HeapTaken does down to the smallest blocks,
+ * then `room` bytes given back, so that what runs runs short once it has used them. Set the
+ * address space limit to the room and a MiB first. */
+class HeapTakenRoomLeft
+{
+public:
+  explicit HeapTakenRoomLeft(size_t room)
+  {
+    void *reserve = room ? malloc(room) : nullptr;
+    given_ = !room || reserve;
+    taken_.emplace(sizeof(void *));
+    free(reserve);
+  }
+  /* False when the room could not be set aside under the limit. */
+  bool given() const { return given_; }
+
+private:
+  bool given_ = false;
+  std::optional<HeapTaken> taken_;
+};
+
+/* What a call run short of memory gave back (std::monostate for a call that gives nothing), and
+ * what was written on standard error while it ran: the allocator's lines on the requests refused
+ * among them. */
+template <typename Result> struct ShortOfMemoryRun {
+  Result result;
+  std::string said;
+};
+
+template <typename Call>
+using ShortOfMemoryResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Call &>>,
+                                               std::monostate, std::invoke_result_t<Call &>>;
+
+/* Runs call() with the address space limited to `more` bytes over what it is now and the heap
+ * held by a Taken made of `arg`, standard error captured; the limit is lifted again before it
+ * returns, so that the caller's checks have memory. Nothing, with a line on standard error, when
+ * the limit or the Taken's room is refused. Only in a child of run_with_limited_address_space. */
+template <typename Taken, typename Arg, typename Call>
+std::optional<ShortOfMemoryRun<ShortOfMemoryResult<Call>>> run_short_of_memory(size_t more, Arg arg,
+                                                                               Call &&call)
+{
+  using Result = ShortOfMemoryResult<Call>;
+  testing::internal::CaptureStderr();
+  if (!limit_address_space(more)) {
+    testing::internal::GetCapturedStderr();
+    fprintf(stderr, "the address space could not be limited\n");
+    return std::nullopt;
+  }
+  bool room_given = true;
+  Result result = [&]() -> Result {
+    const Taken taken(arg);
+    if constexpr (requires(const Taken &t) { t.given(); }) {
+      if (!taken.given()) {
+        room_given = false;
+        return Result();
+      }
+    }
+    if constexpr (std::is_void_v<std::invoke_result_t<Call &>>) {
+      call();
+      return Result();
+    } else {
+      return call();
+    }
+  }();
+  lift_address_space_limit();
+  std::string said = testing::internal::GetCapturedStderr();
+  if (!room_given) {
+    fprintf(stderr, "the room under the limit could not be set aside\n");
+    return std::nullopt;
+  }
+  return ShortOfMemoryRun<Result>{std::move(result), std::move(said)};
+}
+
+/* call() with the heap's free blocks taken down to `smallest` bytes and no room over the limit:
+ * at sizeof(void *) even the record of one element is refused. */
+template <typename Call> auto run_with_heap_taken(size_t smallest, Call &&call)
+{
+  return run_short_of_memory<HeapTaken>(0, smallest, std::forward<Call>(call));
+}
+
+/* call() with `kept` blocks of small room kept apart in the heap taken: small records fit,
+ * larger arrays do not. */
+template <typename Call> auto run_with_small_room_kept(int kept, Call &&call)
+{
+  return run_short_of_memory<HeapTakenSmallRoomKept>(
+      4 * size_t(kept) * HeapTakenSmallRoomKept::kBlock, kept, std::forward<Call>(call));
+}
+
+/* call() with the heap taken whole but for `room` bytes: it runs short once it has used them. */
+template <typename Call> auto run_with_room_left(size_t room, Call &&call)
+{
+  return run_short_of_memory<HeapTakenRoomLeft>(room + 1024 * 1024, room, std::forward<Call>(call));
+}
 
 /* Runs child(root) in a forked process; root is the folder holding the figures (proc/meminfo).
  * child returns the number of its failures, each told on standard error; the test fails unless

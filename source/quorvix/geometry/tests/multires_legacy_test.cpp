@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,26 +177,6 @@ Multires *make_record_levels(int level_count, std::vector<Co> *r_top)
   }
   return mr;
 }
-
-/* Under an address-space limit: the heap taken as HeapTaken does down to the smallest blocks,
- * then `room` bytes given back, so that what runs runs short once it has used them. */
-class HeapTakenRoomLeft
-{
-public:
-  explicit HeapTakenRoomLeft(size_t room)
-  {
-    void *reserve = room ? malloc(room) : nullptr;
-    given_ = !room || reserve;
-    taken_.emplace(sizeof(void *));
-    free(reserve);
-  }
-  /* False when the room could not be set aside under the limit. */
-  bool given() const { return given_; }
-
-private:
-  bool given_ = false;
-  std::optional<qv_test::HeapTaken> taken_;
-};
 
 MultiresLevel *level_at(Multires *mr, int k)
 {
@@ -456,24 +435,12 @@ TEST_F(MultiresLegacyTest, ShortOfMemoryTheRecordIsDroppedAndTheMeshKept)
     for (const size_t room : rooms) {
       const size_t blocks = MEM_blocks_in_use();
       make_object(4);
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(room + 1024 * 1024)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto run =
+          qv_test::run_with_room_left(room, [&] { QKE_multires_legacy_load(ob, me, "old.qvd"); });
+      if (!run) {
         return failures + 1;
       }
-      {
-        const HeapTakenRoomLeft taken(room);
-        if (!taken.given()) {
-          qv_test::lift_address_space_limit();
-          testing::internal::GetCapturedStderr();
-          fprintf(stderr, "%zu bytes of room could not be set aside\n", room);
-          return failures + 1;
-        }
-        QKE_multires_legacy_load(ob, me, "old.qvd");
-      }
-      qv_test::lift_address_space_limit();
-      const std::string told = testing::internal::GetCapturedStderr();
+      const std::string &told = run->said;
       std::string wrong;
       if (me->mr) {
         wrong = "the record is still there";

@@ -356,18 +356,11 @@ TEST_F(MultiresTest, ShortOfMemoryLevelsAndDisplacementsAreKept)
       const std::vector<float> before = all_displacements();
       const size_t blocks = MEM_blocks_in_use();
       c.prepare();
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(0)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto run = qv_test::run_with_heap_taken(64 * 1024, c.run);
+      if (!run) {
         return failures + 1;
       }
-      {
-        const qv_test::HeapTaken taken;
-        c.run();
-      }
-      qv_test::lift_address_space_limit();
-      const std::string told = testing::internal::GetCapturedStderr();
+      const std::string &told = run->said;
       if (cddm) {
         cddm->release(cddm);
         cddm = nullptr;
@@ -402,18 +395,12 @@ TEST_F(MultiresTest, ShortOfMemoryTheFirstLevelIsRefusedAndSaidSo)
 {
   make_grid_object(100);
   qv_test::run_with_limited_address_space("multires_first", [this](const std::string &) {
-    testing::internal::CaptureStderr();
-    if (!qv_test::limit_address_space(4 * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-      testing::internal::GetCapturedStderr();
-      fprintf(stderr, "the address space could not be limited\n");
+    const auto run =
+        qv_test::run_with_small_room_kept(1, [&] { QKE_multires_subdivide(&mmd, ob, 0, 0); });
+    if (!run) {
       return 1;
     }
-    {
-      const qv_test::HeapTakenSmallRoomKept taken(1);
-      QKE_multires_subdivide(&mmd, ob, 0, 0);
-    }
-    qv_test::lift_address_space_limit();
-    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string &told = run->said;
     const std::string error = mmd.modifier.error ? mmd.modifier.error : "";
     if (mmd.totlvl != 0 || disps() ||
         told.find("multires: object \"Multires\": out of memory for adding a level") ==

@@ -271,16 +271,11 @@ TEST(SubsurfUpdate, ShortOfMemoryTheGridsAreKept)
     for (const Case &c : cases) {
       const std::vector<float> before = all_points(ss);
       const size_t blocks = MEM_blocks_in_use();
-      if (!qv_test::limit_address_space(0)) {
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto run = qv_test::run_with_heap_taken(64 * 1024, [&] { return c.update(ss, f); });
+      if (!run) {
         return failures + 1;
       }
-      int rc;
-      {
-        const qv_test::HeapTaken taken;
-        rc = c.update(ss, f);
-      }
-      qv_test::lift_address_space_limit();
+      const int rc = run->result;
       /* Bit for bit: points the kernel never wrote may hold NaN, which no float equals. */
       const std::vector<float> after = all_points(ss);
       const bool kept = after.size() == before.size() &&

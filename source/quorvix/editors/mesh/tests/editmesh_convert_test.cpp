@@ -5,7 +5,8 @@
 #include "EM_editmesh.h"
 
 #include "editmesh_scene_fixture.h"
-#include "editmesh_state_digest.h"
+#include "editmesh_quad_grid.h"
+#include "editmesh_refused_edit_checks.h"
 #include "editmesh_test_fixture.h"
 #include "qv_test_address_space_limit.h"
 
@@ -525,19 +526,7 @@ TEST_F(EditMeshConvert, LoadedFaceDataLivesThroughReleaseNewFaceLayerAddAndWrite
 TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
 {
   constexpr int side = 420; /* quads per side: edge records past 32 MiB, the rest below */
-  std::vector<std::array<float, 3>> cos;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), float((x * 7 + y * 3) % 5)});
-    }
-  }
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y < side; y++) {
-    for (int x = 0; x < side; x++) {
-      const int v0 = y * (side + 1) + x;
-      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x * 7 + y * 3) % 5; });
   Object *ob = mesh_object(cos, faces);
   Mesh *me = static_cast<Mesh *>(ob->data);
   auto *stored = static_cast<MTFace *>(
@@ -605,19 +594,7 @@ TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
 TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
 {
   constexpr int side = 80; /* the vertex list fits a kept block, the records do not fit them all */
-  std::vector<std::array<float, 3>> cos;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), float((x + y) % 3)});
-    }
-  }
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y < side; y++) {
-    for (int x = 0; x < side; x++) {
-      const int v0 = y * (side + 1) + x;
-      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x + y) % 3; });
   Object *ob = mesh_object(cos, faces);
   Mesh *me = static_cast<Mesh *>(ob->data);
   const auto stored = [me] {
@@ -654,42 +631,31 @@ TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
       EditMesh *em = me->edit_mesh;
       const std::vector<uint32_t> before = em ? edit_mesh_state(em) : std::vector<uint32_t>{};
       const size_t blocks = MEM_blocks_in_use();
-      testing::internal::CaptureStderr();
-      const size_t room = c.kept ? 4 * size_t(c.kept) * qv_test::HeapTakenSmallRoomKept::kBlock : 0;
-      if (!qv_test::limit_address_space(room)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto load = [&] { return EM_editmesh_from_mesh(scene, ob); };
+      const auto loaded = c.kept ? qv_test::run_with_small_room_kept(c.kept, load)
+                                 : qv_test::run_with_heap_taken(sizeof(void *), load);
+      if (!loaded) {
         return 1;
       }
-      bool built = true;
-      if (c.kept) {
-        const qv_test::HeapTakenSmallRoomKept taken(c.kept);
-        built = EM_editmesh_from_mesh(scene, ob);
-      } else {
-        const qv_test::HeapTaken taken(sizeof(void *));
-        built = EM_editmesh_from_mesh(scene, ob);
-      }
-      qv_test::lift_address_space_limit();
-      const std::string said = testing::internal::GetCapturedStderr();
-      int failures = 0;
-      if (built) {
+      if (loaded->result) {
         fprintf(stderr, "the load was not refused\n");
         return 1;
       }
-      if (me->edit_mesh != em || (em && edit_mesh_state(em) != before)) {
-        fprintf(stderr, "the object's edit mesh changed\n");
+      int failures = 0;
+      if (me->edit_mesh != em) {
+        fprintf(stderr, "the object has another edit mesh\n");
         failures++;
+      } else if (em) {
+        failures += edit_mesh_changed(em, before);
       }
-      if (MEM_blocks_in_use() != blocks) {
-        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
-        failures++;
-      }
+      failures += blocks_in_use_changed(blocks);
       if (stored() != stored_before) {
         fprintf(stderr, "the stored mesh changed\n");
         failures++;
       }
-      if (said.find(": out of memory for the edit mesh of 6561 vertices") == std::string::npos) {
-        fprintf(stderr, "standard error: %s\n", said.c_str());
+      if (loaded->said.find(": out of memory for the edit mesh of 6561 vertices") ==
+          std::string::npos) {
+        fprintf(stderr, "standard error: %s\n", loaded->said.c_str());
         failures++;
       }
       return failures;

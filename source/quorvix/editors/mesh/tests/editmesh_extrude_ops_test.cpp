@@ -6,7 +6,8 @@
 #include "ED_mesh.h"
 
 #include "editmesh_context_fixture.h"
-#include "editmesh_state_digest.h"
+#include "editmesh_quad_grid.h"
+#include "editmesh_refused_edit_checks.h"
 #include "qv_test_address_space_limit.h"
 
 #include "QKE_report.h"
@@ -30,6 +31,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -479,19 +481,9 @@ TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
 TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
 {
   constexpr int side = 50;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  std::vector<int> all;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      all.push_back(int(cos.size()));
-      cos.push_back({float(x), float(y), float((x * y) % 3)});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x * y) % 3; });
+  std::vector<int> all(cos.size());
+  std::iota(all.begin(), all.end(), 0);
   const struct {
     const char *idname;
     int kind; /* of MESH_OT_extrude */
@@ -533,42 +525,19 @@ TEST_F(ExtrudeOps, ShortOfMemoryTheOperatorsCancelAndKeepTheMesh)
     qv_test::run_with_limited_address_space("extrude_ops", [&](const std::string &) {
       const std::vector<uint32_t> before = edit_mesh_state(em);
       const size_t blocks = MEM_blocks_in_use();
-      constexpr int kept = 8;
-      /* The allocator's lines on the requests refused. */
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto done = qv_test::run_with_small_room_kept(8, [&] { return exec(C, o); });
+      if (!done) {
         return 1;
       }
-      int result = 0;
-      {
-        const qv_test::HeapTakenSmallRoomKept taken(kept);
-        result = exec(C, o);
-      }
-      qv_test::lift_address_space_limit();
-      testing::internal::GetCapturedStderr();
       int failures = 0;
-      if (result != OPERATOR_CANCELLED || last_report() != c.report) {
-        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+      if (done->result != OPERATOR_CANCELLED || last_report() != c.report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", done->result, last_report().c_str());
         failures++;
       }
       QKE_report_list_clear(&reports);
-      if (edit_mesh_state(em) != before) {
-        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
-        failures++;
-      }
-      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-        if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
-          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
-          failures++;
-          break;
-        }
-      }
-      if (MEM_blocks_in_use() != blocks) {
-        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
-        failures++;
-      }
+      failures += edit_mesh_changed(em, before);
+      failures += edge_table_misses(em);
+      failures += blocks_in_use_changed(blocks);
       return failures;
     });
     edit_mesh_free(obedit);
@@ -594,20 +563,12 @@ TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
     RNA_float_set_array(o->ptr, "axis", axis);
     qv_test::run_with_limited_address_space("spin_part_way", [&](const std::string &) {
       const std::vector<uint32_t> before = edit_mesh_state(em);
-      constexpr int kept = 8;
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto spun = qv_test::run_with_small_room_kept(8, [&] { return exec(C, o); });
+      if (!spun) {
         return 1;
       }
-      int result = 0;
-      {
-        const qv_test::HeapTakenSmallRoomKept taken(kept);
-        result = exec(C, o);
-      }
-      qv_test::lift_address_space_limit();
-      const std::string said = testing::internal::GetCapturedStderr();
+      const int result = spun->result;
+      const std::string &said = spun->said;
       int failures = 0;
       const bool put_back = result == OPERATOR_CANCELLED &&
                             last_report() == "Out of memory for the spin, the mesh is as it was";
@@ -620,9 +581,8 @@ TEST_F(ExtrudeOps, ShortOfMemoryPartWayASpinIsPutBackOrKeepsItsStepsWithAnError)
         fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
         failures++;
       }
-      if (put_back && edit_mesh_state(em) != before) {
-        fprintf(stderr, "cancelled, but the mesh changed: %d vertices\n", em->totvert);
-        failures++;
+      if (put_back) {
+        failures += edit_mesh_changed(em, before);
       }
       if (kept_steps && em->totvert < 2) {
         fprintf(stderr, "finished with no step done\n");

@@ -595,16 +595,12 @@ TEST(EditMeshCreation, ShortOfMemoryNothingIsMade)
     EditMeshVert *const verts[4] = {a, b, c, d};
     int failures = 0;
     for (const auto &cs : cases) {
-      void *made = nullptr;
-      if (!qv_test::limit_address_space(0)) {
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto run =
+          qv_test::run_with_heap_taken(sizeof(void *), [&] { return cs.make(m.em, verts); });
+      if (!run) {
         return failures + 1;
       }
-      {
-        const qv_test::HeapTaken taken(sizeof(void *));
-        made = cs.make(m.em, verts);
-      }
-      qv_test::lift_address_space_limit();
+      void *made = run->result;
       const int counts[3] = {QVI_list_count(&m.em->verts), QVI_list_count(&m.em->edges),
                              QVI_list_count(&m.em->faces)};
       if (made || m.em->totvert != 4 || m.em->totedge != 3 || m.em->totface != 0 ||

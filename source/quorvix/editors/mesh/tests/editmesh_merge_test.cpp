@@ -8,7 +8,7 @@
 #include "mesh_intern.h"
 
 #include "editmesh_context_fixture.h"
-#include "editmesh_state_digest.h"
+#include "editmesh_refused_edit_checks.h"
 #include "editmesh_test_fixture.h"
 #include "qv_test_address_space_limit.h"
 
@@ -745,37 +745,22 @@ TEST_F(MergeOperator, ShortOfMemoryTheWeldIsRefusedAndTheMeshKept)
     }
     qv_test::run_with_limited_address_space("merge", [&](const std::string &) {
       const std::vector<uint32_t> before = edit_mesh_state(m);
-      constexpr int kept_apart = 256;
-      /* The allocator's lines on the requests refused. */
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(4 * kept_apart * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto merged =
+          qv_test::run_with_small_room_kept(256, [&] { return run(c.idname, c.type); });
+      if (!merged) {
         return 1;
       }
-      int result = 0;
-      {
-        const qv_test::HeapTakenSmallRoomKept taken(kept_apart);
-        result = run(c.idname, c.type);
-      }
-      qv_test::lift_address_space_limit();
-      testing::internal::GetCapturedStderr();
       int failures = 0;
-      if (result != OPERATOR_CANCELLED || last_report() != c.report) {
-        fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+      if (merged->result != OPERATOR_CANCELLED || last_report() != c.report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", merged->result, last_report().c_str());
         failures++;
       }
-      if (em() != m || edit_mesh_state(m) != before) {
-        fprintf(stderr, "the edit mesh changed: %d vertices\n", em()->totvert);
-        failures++;
+      if (em() != m) {
+        fprintf(stderr, "the object has another edit mesh\n");
+        return failures + 1;
       }
-      for (auto *eed = static_cast<EditMeshEdge *>(m->edges.first); eed; eed = eed->next) {
-        if (EM_edge_lookup(m, eed->v1, eed->v2) != eed) {
-          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
-          failures++;
-          break;
-        }
-      }
+      failures += edit_mesh_changed(m, before);
+      failures += edge_table_misses(m);
       return failures;
     });
   }

@@ -3,7 +3,8 @@
 
 #include "editmesh_tool_ops_fixture.h"
 
-#include "editmesh_state_digest.h"
+#include "editmesh_quad_grid.h"
+#include "editmesh_refused_edit_checks.h"
 #include "qv_test_address_space_limit.h"
 
 #include "ED_mesh.h"
@@ -96,17 +97,7 @@ TEST_F(MeshToolOps, SubdivideRefusesCutsThatCannotBeHad)
 TEST_F(MeshToolOps, SubdivideShortOfMemoryPartWayCancelsAndKeepsTheMesh)
 {
   constexpr int side = 20;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), 0.0f});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
   const struct {
     const char *name;
     bool cross_only;
@@ -132,43 +123,23 @@ TEST_F(MeshToolOps, SubdivideShortOfMemoryPartWayCancelsAndKeepsTheMesh)
     qv_test::run_with_limited_address_space("subdivide", [&](const std::string &) {
       const std::vector<uint32_t> before = edit_mesh_state(em);
       const size_t blocks = MEM_blocks_in_use();
-      /* The allocator's lines on the requests refused. */
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(4 * c.kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto subdivided = qv_test::run_with_small_room_kept(c.kept, [&] {
+        return run("MESH_OT_subdivide",
+                   [&](PointerRNA *p) { RNA_int_set(p, "number_cuts", c.cuts); });
+      });
+      if (!subdivided) {
         return 1;
       }
-      int result = 0;
-      {
-        const qv_test::HeapTakenSmallRoomKept taken(c.kept);
-        result =
-            run("MESH_OT_subdivide", [&](PointerRNA *p) { RNA_int_set(p, "number_cuts", c.cuts); });
-      }
-      qv_test::lift_address_space_limit();
-      testing::internal::GetCapturedStderr();
       int failures = 0;
       const std::string report =
           "Not enough memory to subdivide with " + std::to_string(c.cuts) + " cuts";
-      if (!(result & OPERATOR_CANCELLED) || report_text() != report) {
-        fprintf(stderr, "result %d, report \"%s\"\n", result, report_text().c_str());
+      if (!(subdivided->result & OPERATOR_CANCELLED) || report_text() != report) {
+        fprintf(stderr, "result %d, report \"%s\"\n", subdivided->result, report_text().c_str());
         failures++;
       }
-      if (edit_mesh_state(em) != before) {
-        fprintf(stderr, "the edit mesh changed: %d vertices, %d faces\n", em->totvert, em->totface);
-        failures++;
-      }
-      for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-        if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
-          fprintf(stderr, "an edge of the mesh is not found by its ends\n");
-          failures++;
-          break;
-        }
-      }
-      if (MEM_blocks_in_use() != blocks) {
-        fprintf(stderr, "%zu blocks before, %zu after\n", blocks, MEM_blocks_in_use());
-        failures++;
-      }
+      failures += edit_mesh_changed(em, before);
+      failures += edge_table_misses(em);
+      failures += blocks_in_use_changed(blocks);
       return failures;
     });
     edit_mesh_free(ob);

@@ -4,7 +4,7 @@
 #include "ED_mesh.h"
 
 #include "editmesh_scene_fixture.h"
-#include "editmesh_state_digest.h"
+#include "editmesh_refused_edit_checks.h"
 #include "qv_test_address_space_limit.h"
 
 #include "QKE_context.h"
@@ -351,22 +351,18 @@ TEST_F(MeshUndo, ShortOfMemoryTheRestoreKeepsTheMesh)
   qv_test::run_with_limited_address_space("mesh_undo", [&](const std::string &) {
     EditMesh *em = me->edit_mesh;
     const std::vector<uint32_t> before = edit_mesh_state(em);
-    testing::internal::CaptureStderr();
-    if (!qv_test::limit_address_space(0)) {
-      testing::internal::GetCapturedStderr();
-      fprintf(stderr, "the address space could not be limited\n");
+    const auto undone =
+        qv_test::run_with_heap_taken(sizeof(void *), [&] { ED_editmode_undo_step(C, 1); });
+    if (!undone) {
       return 1;
     }
-    {
-      const qv_test::HeapTaken taken(sizeof(void *));
-      ED_editmode_undo_step(C, 1);
-    }
-    qv_test::lift_address_space_limit();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string &said = undone->said;
     int failures = 0;
-    if (me->edit_mesh != em || edit_mesh_state(em) != before) {
-      fprintf(stderr, "the edit mesh changed: %d vertices\n", me->edit_mesh->totvert);
+    if (me->edit_mesh != em) {
+      fprintf(stderr, "the object has another edit mesh\n");
       failures++;
+    } else {
+      failures += edit_mesh_changed(em, before);
     }
     if (said.find("Undo: out of memory for the edit mesh of 6 vertices") == std::string::npos ||
         said.find("the position stays at \"second\"") == std::string::npos) {

@@ -6,6 +6,7 @@
 #include "object_intern.h"
 
 #include "../../curve/tests/edit_context_fixture.h"
+#include "../../mesh/tests/editmesh_quad_grid.h"
 #include "../../mesh/tests/editmesh_scene_fixture.h"
 #include "qv_test_address_space_limit.h"
 
@@ -133,41 +134,21 @@ TEST_F(ObjectModes, ALampStaysInObjectModeAndSaysSo)
 TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
 {
   constexpr int side = 80;
-  std::vector<std::array<float, 3>> cos;
-  std::vector<std::array<int, 4>> faces;
-  for (int y = 0; y <= side; y++) {
-    for (int x = 0; x <= side; x++) {
-      cos.push_back({float(x), float(y), 0.0f});
-      if (x < side && y < side) {
-        const int v0 = y * (side + 1) + x;
-        faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
-      }
-    }
-  }
+  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
   Object *ob = scene_mesh_object(scene, cos, faces);
   scene->basact = QKE_scene_find_base(ob, scene);
   Mesh *me = static_cast<Mesh *>(ob->data);
   wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
   qv_test::run_with_limited_address_space("editmode_toggle", [&](const std::string &) {
-    constexpr int kept = 8;
-    testing::internal::CaptureStderr();
-    if (!qv_test::limit_address_space(4 * kept * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-      testing::internal::GetCapturedStderr();
-      fprintf(stderr, "the address space could not be limited\n");
+    const auto toggled = qv_test::run_with_small_room_kept(8, [&] { return exec(toggle); });
+    if (!toggled) {
       return 1;
     }
-    int result = 0;
-    {
-      const qv_test::HeapTakenSmallRoomKept taken(kept);
-      result = exec(toggle);
-    }
-    qv_test::lift_address_space_limit();
-    testing::internal::GetCapturedStderr();
     int failures = 0;
-    if (result != OPERATOR_CANCELLED ||
+    if (toggled->result != OPERATOR_CANCELLED ||
         last_report() !=
             "Out of memory for the edit mesh of 6561 vertices, staying in object mode") {
-      fprintf(stderr, "result %d, report \"%s\"\n", result, last_report().c_str());
+      fprintf(stderr, "result %d, report \"%s\"\n", toggled->result, last_report().c_str());
       failures++;
     }
     if (scene->obedit || (ob->mode & OB_MODE_EDIT) || me->edit_mesh) {

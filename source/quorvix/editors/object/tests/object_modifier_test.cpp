@@ -271,24 +271,14 @@ TEST_F(ModifierStack, MultiresOperatorsShortOfMemoryReportWhy)
       mmd->lvl = 1;
       wmOperator *o = named_op(c.idname, c.md);
       QKE_report_list_clear(&reports);
-      testing::internal::CaptureStderr();
-      if (!qv_test::limit_address_space(4 * 2 * qv_test::HeapTakenSmallRoomKept::kBlock)) {
-        testing::internal::GetCapturedStderr();
-        fprintf(stderr, "the address space could not be limited\n");
+      const auto run = qv_test::run_with_small_room_kept(2, [&] { return exec(o); });
+      if (!run) {
         return failures + 1;
       }
-      int rc;
-      {
-        const qv_test::HeapTakenSmallRoomKept taken(2);
-        rc = exec(o);
-      }
-      qv_test::lift_address_space_limit();
-      const std::string told = testing::internal::GetCapturedStderr();
-      if (rc != OPERATOR_CANCELLED || last_report().rfind(c.report, 0) != 0 || mmd->totlvl != 2 ||
-          ob->modifiers.last != cast)
-      {
-        fprintf(stderr, "%s: result %d, levels %d, report \"%s\", told:\n%s\n", c.idname, rc,
-                mmd->totlvl, last_report().c_str(), told.c_str());
+      if (run->result != OPERATOR_CANCELLED || last_report().rfind(c.report, 0) != 0 ||
+          mmd->totlvl != 2 || ob->modifiers.last != cast) {
+        fprintf(stderr, "%s: result %d, levels %d, report \"%s\", told:\n%s\n", c.idname,
+                run->result, mmd->totlvl, last_report().c_str(), run->said.c_str());
         failures++;
       }
     }
