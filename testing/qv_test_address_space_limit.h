@@ -88,19 +88,21 @@ private:
   void *first_ = nullptr;
 };
 
-/* The heap taken as HeapTaken does, but with `kept` blocks of 64 KiB left free between taken
- * ones (so they cannot merge): small records still fit, larger arrays do not. Set the address
- * space limit to about four times the room first. */
+/* The heap taken as HeapTaken does, but with `kept` blocks of `block` bytes (64 KiB) left free
+ * between taken ones (so they cannot merge): small records still fit, larger arrays do not. The
+ * rest is taken down to `smallest` as HeapTaken takes it. Set the address space limit to about
+ * four times the room first. */
 class HeapTakenSmallRoomKept
 {
 public:
   static constexpr size_t kBlock = 64 * 1024;
-  explicit HeapTakenSmallRoomKept(int kept) : blocks_(2 * size_t(kept), nullptr)
+  explicit HeapTakenSmallRoomKept(int kept, size_t block = kBlock, size_t smallest = 64 * 1024)
+      : blocks_(2 * size_t(kept), nullptr)
   {
-    for (void *&block : blocks_) {
-      block = malloc(kBlock);
+    for (void *&kept_block : blocks_) {
+      kept_block = malloc(block);
     }
-    taken_.emplace();
+    taken_.emplace(smallest);
     for (size_t i = 0; i < blocks_.size(); i += 2) {
       free(blocks_[i]);
     }

@@ -24,7 +24,6 @@
 #include <array>
 #include <functional>
 #include <climits>
-#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -583,37 +582,6 @@ std::vector<float> edit_mesh_state(EditMesh *em)
   return out;
 }
 
-/* Under an address-space limit, the heap taken down to its smallest free blocks but `kept`
- * blocks of `size` bytes, kept apart by taken ones: a run has that room and no more, records
- * fitting as long as it lasts, no array larger than a block. */
-class HeapRoomKept
-{
-public:
-  HeapRoomKept(int kept, size_t size) : blocks_(2 * size_t(kept), nullptr)
-  {
-    for (void *&block : blocks_) {
-      block = malloc(size);
-    }
-    taken_.emplace(sizeof(void *));
-    for (size_t i = 0; i < blocks_.size(); i += 2) {
-      free(blocks_[i]);
-    }
-  }
-  ~HeapRoomKept()
-  {
-    for (size_t i = 1; i < blocks_.size(); i += 2) {
-      free(blocks_[i]);
-    }
-    taken_.reset();
-  }
-  HeapRoomKept(const HeapRoomKept &) = delete;
-  HeapRoomKept &operator=(const HeapRoomKept &) = delete;
-
-private:
-  std::vector<void *> blocks_;
-  std::optional<qv_test::HeapTaken> taken_;
-};
-
 /* What an added primitive brought: the edit mesh's growth, or the new object's mesh. */
 std::array<int, 3> added_counts(Scene *scene, EditMesh *em, const std::array<int, 3> &before)
 {
@@ -656,7 +624,8 @@ int Primitives::add_short_of_memory(const ShortOfMemoryCase &c, bool in_edit_mod
   }
   int result = 0;
   {
-    const HeapRoomKept taken(blocks, size);
+    /* The rest taken down to its smallest blocks: the run has that room and no more. */
+    const qv_test::HeapTakenSmallRoomKept taken(blocks, size, sizeof(void *));
     result = call.run(C);
   }
   qv_test::lift_address_space_limit();
