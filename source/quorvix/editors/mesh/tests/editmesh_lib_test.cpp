@@ -79,7 +79,12 @@ TEST(EditMeshEdge, EndsFollowTheOrderTheVerticesWereMadeInWhereverTheyLie)
       }
     }
   }
+#ifndef QV_WITH_SANITIZER
+  /* A sanitizer's allocator holds freed blocks back, so there the layouts take no effect. */
   EXPECT_GT(later_at_lower_address, 0) << "no layout put a vertex below an earlier one";
+#else
+  (void)later_at_lower_address;
+#endif
 }
 
 /* Records made by hand (numbered 0 alike) still make one edge per pair, found in either order. */
