@@ -149,7 +149,9 @@ static int physics_particlesystem_clear_object_refs(ParticleSystem *psys, Object
     for (BoidState *state = static_cast<BoidState *>(part->boids->states.first); state;
          state = state->next) {
       for (BoidRule *rule = static_cast<BoidRule *>(state->rules.first); rule; rule = rule->next) {
-        if (rule->type == BOID_RULE_AVOID) {
+        /* Goals too: a goal's object is read for its place when it has no field, so a kept one
+         * would be read freed. */
+        if (rule->type == BOID_RULE_GOAL || rule->type == BOID_RULE_AVOID) {
           BoidRuleGoalAvoid *avoid = reinterpret_cast<BoidRuleGoalAvoid *>(rule);
           avoid->ob = avoid->ob == ob ? nullptr : avoid->ob;
         }

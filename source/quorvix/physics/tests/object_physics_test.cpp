@@ -226,7 +226,7 @@ TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
   EXPECT_EQ(psys->particles[2].boid->ground, kept);
   EXPECT_EQ(avoid->ob, nullptr);
   EXPECT_EQ(follow->ob, nullptr);
-  EXPECT_EQ(goal->ob, gone) << "goal rules keep their object";
+  EXPECT_EQ(goal->ob, nullptr) << "the goal rule reads its object's place";
   EXPECT_TRUE(ob->recalc & OB_RECALC_DATA);
 }
 
