@@ -137,6 +137,17 @@ static int physics_particlesystem_clear_object_refs(ParticleSystem *psys, Object
   if (part->dup_ob == ob) {
     part->dup_ob = nullptr;
   }
+  /* The billboards' facing object and the group counts name the object too, and drawing,
+   * rendering and the counts' names read it. */
+  if (part->bb_ob == ob) {
+    part->bb_ob = nullptr;
+  }
+  for (ParticleDupliWeight *dw = static_cast<ParticleDupliWeight *>(part->dupliweights.first); dw;
+       dw = dw->next) {
+    if (dw->ob == ob) {
+      dw->ob = nullptr;
+    }
+  }
   if (part->phystype == PART_PHYS_BOIDS && psys->particles) {
     for (int p = 0; p < psys->totpart; p++) {
       BoidParticle *bpa = psys->particles[p].boid;

@@ -190,7 +190,14 @@ TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
   ParticleSettings *part = psys->part;
   part->phystype = PART_PHYS_BOIDS;
   part->dup_ob = gone;
+  part->bb_ob = gone;
   psys->target_ob = gone;
+  ParticleDupliWeight *count_gone = MEM_calloc_struct<ParticleDupliWeight>("ParticleDupliWeight");
+  ParticleDupliWeight *count_kept = MEM_calloc_struct<ParticleDupliWeight>("ParticleDupliWeight");
+  count_gone->ob = gone;
+  count_kept->ob = kept;
+  QVI_list_push_back(&part->dupliweights, count_gone);
+  QVI_list_push_back(&part->dupliweights, count_kept);
   ParticleTarget *to_gone = MEM_calloc_struct<ParticleTarget>("ParticleTarget");
   ParticleTarget *to_kept = MEM_calloc_struct<ParticleTarget>("ParticleTarget");
   to_gone->ob = gone;
@@ -222,6 +229,9 @@ TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
   EXPECT_EQ(to_kept->ob, kept);
   EXPECT_EQ(psys->target_ob, nullptr);
   EXPECT_EQ(part->dup_ob, nullptr);
+  EXPECT_EQ(part->bb_ob, nullptr);
+  EXPECT_EQ(count_gone->ob, nullptr);
+  EXPECT_EQ(count_kept->ob, kept);
   EXPECT_EQ(psys->particles[1].boid->ground, nullptr);
   EXPECT_EQ(psys->particles[2].boid->ground, kept);
   EXPECT_EQ(avoid->ob, nullptr);
