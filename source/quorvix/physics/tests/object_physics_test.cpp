@@ -181,6 +181,62 @@ TEST_F(ObjectPhysics, UnlinkingAGroupClearsItFromParticleSettings)
   }
 }
 
+/* Every group slot the simulations read at a step, held once by the group that goes and once
+ * by another. */
+TEST_F(ObjectPhysics, UnlinkingAGroupClearsItFromSimulations)
+{
+  Object *ob = QKE_object_create_bare(OB_MESH, "Body");
+  ParticleSettings *part = add_system(ob)->part;
+  ASSERT_NE(part->effector_weights, nullptr);
+  Group *gone = QKE_group_add("Gone");
+  Group *kept = QKE_group_add("Kept");
+  EffectorWeights soft_weights = {}, cloth_weights = {}, smoke_weights = {};
+  SoftBody soft = {};
+  soft.effector_weights = &soft_weights;
+  ClothSimSettings sim = {};
+  sim.effector_weights = &cloth_weights;
+  ClothCollSettings coll = {};
+  ClothModifierData clmd = {};
+  clmd.modifier.type = MODIFIER_TYPE_CLOTH;
+  clmd.sim_parms = &sim;
+  clmd.coll_parms = &coll;
+  SmokeDomainSettings domain = {};
+  domain.effector_weights = &smoke_weights;
+  SmokeModifierData smd = {};
+  smd.modifier.type = MODIFIER_TYPE_SMOKE;
+  smd.domain = &domain;
+  ob->soft = &soft;
+  QVI_list_push_back(&ob->modifiers, &clmd);
+  QVI_list_push_back(&ob->modifiers, &smd);
+
+  const struct {
+    const char *name;
+    Group **slot;
+  } slots[] = {
+      {"particle effector weights", &part->effector_weights->group},
+      {"soft body effector weights", &soft_weights.group},
+      {"cloth effector weights", &cloth_weights.group},
+      {"cloth colliders", &coll.group},
+      {"smoke fluid", &domain.fluid_group},
+      {"smoke effectors", &domain.eff_group},
+      {"smoke colliders", &domain.coll_group},
+      {"smoke effector weights", &smoke_weights.group},
+  };
+  for (Group *held : {gone, kept}) {
+    for (const auto &s : slots) {
+      *s.slot = held;
+    }
+    QKE_group_unlink(gone);
+    for (const auto &s : slots) {
+      EXPECT_EQ(*s.slot, held == gone ? nullptr : kept) << s.name;
+    }
+  }
+  part->effector_weights->group = nullptr;
+  QVI_list_unlink(&ob->modifiers, &clmd);
+  QVI_list_unlink(&ob->modifiers, &smd);
+  ob->soft = nullptr;
+}
+
 TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
 {
   Object *gone = QKE_object_create_bare(OB_EMPTY, "Gone");
