@@ -23,6 +23,9 @@ struct bActionStrip;
 struct QKE_GroupHooks {
   /* Physics kernel: the settings' dup_group and eff_group that are group become null. */
   void (*particle_settings_clear_group)(ParticleSystem *psys, Group *group);
+  /* Physics kernel: the effector and collision groups of the object's soft body, cloth and
+   * smoke that are group become null. */
+  void (*simulations_clear_group)(Object *ob, Group *group);
 };
 
 extern QKE_GroupHooks QKE_group_hooks;

@@ -137,6 +137,17 @@ static int physics_particlesystem_clear_object_refs(ParticleSystem *psys, Object
   if (part->dup_ob == ob) {
     part->dup_ob = nullptr;
   }
+  /* The billboards' facing object and the group counts name the object too, and drawing,
+   * rendering and the counts' names read it. */
+  if (part->bb_ob == ob) {
+    part->bb_ob = nullptr;
+  }
+  for (ParticleDupliWeight *dw = static_cast<ParticleDupliWeight *>(part->dupliweights.first); dw;
+       dw = dw->next) {
+    if (dw->ob == ob) {
+      dw->ob = nullptr;
+    }
+  }
   if (part->phystype == PART_PHYS_BOIDS && psys->particles) {
     for (int p = 0; p < psys->totpart; p++) {
       BoidParticle *bpa = psys->particles[p].boid;
@@ -149,7 +160,9 @@ static int physics_particlesystem_clear_object_refs(ParticleSystem *psys, Object
     for (BoidState *state = static_cast<BoidState *>(part->boids->states.first); state;
          state = state->next) {
       for (BoidRule *rule = static_cast<BoidRule *>(state->rules.first); rule; rule = rule->next) {
-        if (rule->type == BOID_RULE_AVOID) {
+        /* Goals too: a goal's object is read for its place when it has no field, so a kept one
+         * would be read freed. */
+        if (rule->type == BOID_RULE_GOAL || rule->type == BOID_RULE_AVOID) {
           BoidRuleGoalAvoid *avoid = reinterpret_cast<BoidRuleGoalAvoid *>(rule);
           avoid->ob = avoid->ob == ob ? nullptr : avoid->ob;
         }
@@ -173,6 +186,20 @@ static ParticleSystem **physics_particle_modifier_system(ModifierData *md)
   return &reinterpret_cast<ParticleSystemModifierData *>(md)->psys;
 }
 
+static void clear_group(Group **slot, const Group *group)
+{
+  if (*slot == group) {
+    *slot = nullptr;
+  }
+}
+
+static void effector_weights_clear_group(EffectorWeights *weights, const Group *group)
+{
+  if (weights) {
+    clear_group(&weights->group, group);
+  }
+}
+
 /* A group going away stops being the settings' instanced or effector group. */
 static void physics_particle_settings_clear_group(ParticleSystem *psys, Group *group)
 {
@@ -180,11 +207,36 @@ static void physics_particle_settings_clear_group(ParticleSystem *psys, Group *g
   if (!part) {
     return;
   }
-  if (part->dup_group == group) {
-    part->dup_group = nullptr;
+  clear_group(&part->dup_group, group);
+  clear_group(&part->eff_group, group);
+  effector_weights_clear_group(part->effector_weights, group);
+}
+
+/* The effector and collision groups of the simulations, read at every step. */
+static void physics_simulations_clear_group(Object *ob, Group *group)
+{
+  if (ob->soft) {
+    effector_weights_clear_group(ob->soft->effector_weights, group);
   }
-  if (part->eff_group == group) {
-    part->eff_group = nullptr;
+  for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_TYPE_CLOTH) {
+      ClothModifierData *clmd = reinterpret_cast<ClothModifierData *>(md);
+      if (clmd->sim_parms) {
+        effector_weights_clear_group(clmd->sim_parms->effector_weights, group);
+      }
+      if (clmd->coll_parms) {
+        clear_group(&clmd->coll_parms->group, group);
+      }
+    }
+    else if (md->type == MODIFIER_TYPE_SMOKE) {
+      SmokeDomainSettings *domain = reinterpret_cast<SmokeModifierData *>(md)->domain;
+      if (domain) {
+        clear_group(&domain->fluid_group, group);
+        clear_group(&domain->eff_group, group);
+        clear_group(&domain->coll_group, group);
+        effector_weights_clear_group(domain->effector_weights, group);
+      }
+    }
   }
 }
 
@@ -199,4 +251,5 @@ void QKE_physics_object_hooks_install(void)
   HOOK_SET(QKE_object_hooks, particlesystem_clear_object_refs,
            physics_particlesystem_clear_object_refs);
   HOOK_SET(QKE_group_hooks, particle_settings_clear_group, physics_particle_settings_clear_group);
+  HOOK_SET(QKE_group_hooks, simulations_clear_group, physics_simulations_clear_group);
 }

@@ -315,12 +315,21 @@ int QKE_ptcache_memory_to_disk(PTCacheID *pid)
 {
   PointCache *cache = pid->cache;
   QKE_ptcache_clear(pid, PTCACHE_CLEAR_ALL, 0);
+  /* A frame that gets no file fails the move as a failed write does: the switch would otherwise
+   * empty the memory with the frames missing on disk. */
+  bool all_opened = true;
   for (PTCacheMem *pm = static_cast<PTCacheMem *>(cache->mem_cache.first); pm; pm = pm->next) {
     PTCacheFile *pf = ptcache_disk_open(pid, PTCACHE_FILE_WRITE, pm->frame);
     if (!pf) {
       if (ptcache_debug()) {
         printf("Error creating disk cache file\n");
       }
+      if (all_opened) {
+        char name[PTCACHE_PATH_MAX];
+        QKE_ptcache_file_name(pid, name, pm->frame, true, true);
+        fprintf(stderr, "%s: cannot be written; the cache stays in memory\n", name);
+      }
+      all_opened = false;
       continue;
     }
     pf->type = pid->type;
@@ -355,6 +364,10 @@ int QKE_ptcache_memory_to_disk(PTCacheID *pid)
     if (cache->flag & PTCACHE_BAKED) {
       QKE_ptcache_write_frame(pid, 0);
     }
+  }
+  if (!all_opened) {
+    cache->flag &= ~PTCACHE_DISK_CACHE;
+    return 0;
   }
   return 1;
 }

@@ -27,6 +27,7 @@
 QKE_GroupHooks QKE_group_hooks = {};
 HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks)
   HOOK_SLOT(particle_settings_clear_group)
+  HOOK_SLOT(simulations_clear_group)
 HOOK_TABLE_END(QKE_group_hooks)
 
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)
@@ -366,6 +367,9 @@ void QKE_group_unlink(Group *group)
         QKE_group_hooks.particle_settings_clear_group(reinterpret_cast<ParticleSystem *>(psys),
                                                       group);
       }
+    }
+    if (QKE_group_hooks.simulations_clear_group) {
+      QKE_group_hooks.simulations_clear_group(ob, group);
     }
   }
   group->id.us = 0;

@@ -2,6 +2,7 @@
 
 #include "QKE_object.h"
 
+#include "QKE_depsgraph.h"
 #include "QKE_main.h"
 #include "QKE_group.h"
 #include "QKE_object_hooks.h"
@@ -174,7 +175,8 @@ static void qke_screen_clear_object(bScreen *screen, Object *ob)
 /* In this order: ob's own controllers and actuators leave the other bricks; every object
  * (library ones too) drops what it holds of ob; material and lamp texture slots; environment
  * maps; the display lists of the metaball family's basis; local worlds; local scenes (camera,
- * tool settings, markers, strips); 3D views and outliners; groups; camera focus objects. */
+ * tool settings, markers, strips); 3D views and outliners; groups; camera focus objects; last
+ * the scenes whose graph holds ob are sorted anew. */
 void QKE_object_clear_references(Scene *scene, Object *ob)
 {
   Main *main = qke_object_main();
@@ -233,5 +235,14 @@ void QKE_object_clear_references(Scene *scene, Object *ob)
 
   for (Camera *cam = static_cast<Camera *>(main->cameras.first); cam; cam = qke_next(cam)) {
     qke_clear_if(&cam->dof_ob, ob);
+  }
+
+  /* A scene's graph has a node for every object that something there depends on, in the scene
+   * or not (a modifier's, constraint's or particle instance's object): kept, the next update
+   * would read the freed object through it. */
+  for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce; sce = qke_next(sce)) {
+    if (sce->theDag && dag_find_node(sce->theDag, ob)) {
+      DAG_sort_scene_bases(sce);
+    }
   }
 }

@@ -1,5 +1,6 @@
 #include "object_fixture.h"
 
+#include "QKE_depsgraph.h"
 #include "QKE_group.h"
 
 #include "material_types.h"
@@ -187,6 +188,35 @@ TEST_F(UnlinkTest, ClearsEveryReferenceAndTagsReferrers)
 
   sce->toolsettings = nullptr;
   sce->ed = nullptr;
+}
+
+/* The target is in no scene, but the child of a scene depends on it: the scene's graph has a
+ * node for it, which would be read at the next update after the target is freed. */
+TEST_F(UnlinkTest, ScenesGraphsDropTheObject)
+{
+  Object *child = object(OB_EMPTY, "Child");
+  child->parent = target;
+  Scene *sce = scene("Scene");
+  base(sce, child);
+  Scene *bystander = scene("Bystander");
+  base(bystander, object(OB_EMPTY, "Alone"));
+  DAG_sort_scene_bases(sce);
+  DAG_sort_scene_bases(bystander);
+  ASSERT_NE(dag_find_node(sce->theDag, target), nullptr);
+  const DagForest *bystander_graph = bystander->theDag;
+  const int bystander_nodes = bystander_graph->node_count;
+
+  QKE_object_clear_references(nullptr, target);
+
+  EXPECT_EQ(dag_find_node(sce->theDag, target), nullptr);
+  EXPECT_NE(dag_find_node(sce->theDag, child), nullptr);
+  EXPECT_EQ(bystander->theDag, bystander_graph);
+  EXPECT_EQ(bystander->theDag->node_count, bystander_nodes);
+  for (Scene *s : {sce, bystander}) {
+    dag_forest_free(s->theDag);
+    MEM_free_block(s->theDag);
+    s->theDag = nullptr;
+  }
 }
 
 int fake_psys_clear(ParticleSystem *psys, Object *ob)

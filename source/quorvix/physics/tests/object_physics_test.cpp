@@ -181,6 +181,62 @@ TEST_F(ObjectPhysics, UnlinkingAGroupClearsItFromParticleSettings)
   }
 }
 
+/* Every group slot the simulations read at a step, held once by the group that goes and once
+ * by another. */
+TEST_F(ObjectPhysics, UnlinkingAGroupClearsItFromSimulations)
+{
+  Object *ob = QKE_object_create_bare(OB_MESH, "Body");
+  ParticleSettings *part = add_system(ob)->part;
+  ASSERT_NE(part->effector_weights, nullptr);
+  Group *gone = QKE_group_add("Gone");
+  Group *kept = QKE_group_add("Kept");
+  EffectorWeights soft_weights = {}, cloth_weights = {}, smoke_weights = {};
+  SoftBody soft = {};
+  soft.effector_weights = &soft_weights;
+  ClothSimSettings sim = {};
+  sim.effector_weights = &cloth_weights;
+  ClothCollSettings coll = {};
+  ClothModifierData clmd = {};
+  clmd.modifier.type = MODIFIER_TYPE_CLOTH;
+  clmd.sim_parms = &sim;
+  clmd.coll_parms = &coll;
+  SmokeDomainSettings domain = {};
+  domain.effector_weights = &smoke_weights;
+  SmokeModifierData smd = {};
+  smd.modifier.type = MODIFIER_TYPE_SMOKE;
+  smd.domain = &domain;
+  ob->soft = &soft;
+  QVI_list_push_back(&ob->modifiers, &clmd);
+  QVI_list_push_back(&ob->modifiers, &smd);
+
+  const struct {
+    const char *name;
+    Group **slot;
+  } slots[] = {
+      {"particle effector weights", &part->effector_weights->group},
+      {"soft body effector weights", &soft_weights.group},
+      {"cloth effector weights", &cloth_weights.group},
+      {"cloth colliders", &coll.group},
+      {"smoke fluid", &domain.fluid_group},
+      {"smoke effectors", &domain.eff_group},
+      {"smoke colliders", &domain.coll_group},
+      {"smoke effector weights", &smoke_weights.group},
+  };
+  for (Group *held : {gone, kept}) {
+    for (const auto &s : slots) {
+      *s.slot = held;
+    }
+    QKE_group_unlink(gone);
+    for (const auto &s : slots) {
+      EXPECT_EQ(*s.slot, held == gone ? nullptr : kept) << s.name;
+    }
+  }
+  part->effector_weights->group = nullptr;
+  QVI_list_unlink(&ob->modifiers, &clmd);
+  QVI_list_unlink(&ob->modifiers, &smd);
+  ob->soft = nullptr;
+}
+
 TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
 {
   Object *gone = QKE_object_create_bare(OB_EMPTY, "Gone");
@@ -190,7 +246,14 @@ TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
   ParticleSettings *part = psys->part;
   part->phystype = PART_PHYS_BOIDS;
   part->dup_ob = gone;
+  part->bb_ob = gone;
   psys->target_ob = gone;
+  ParticleDupliWeight *count_gone = MEM_calloc_struct<ParticleDupliWeight>("ParticleDupliWeight");
+  ParticleDupliWeight *count_kept = MEM_calloc_struct<ParticleDupliWeight>("ParticleDupliWeight");
+  count_gone->ob = gone;
+  count_kept->ob = kept;
+  QVI_list_push_back(&part->dupliweights, count_gone);
+  QVI_list_push_back(&part->dupliweights, count_kept);
   ParticleTarget *to_gone = MEM_calloc_struct<ParticleTarget>("ParticleTarget");
   ParticleTarget *to_kept = MEM_calloc_struct<ParticleTarget>("ParticleTarget");
   to_gone->ob = gone;
@@ -222,11 +285,14 @@ TEST_F(ObjectPhysics, UnlinkingAnObjectClearsItFromTargetsAndBoidRules)
   EXPECT_EQ(to_kept->ob, kept);
   EXPECT_EQ(psys->target_ob, nullptr);
   EXPECT_EQ(part->dup_ob, nullptr);
+  EXPECT_EQ(part->bb_ob, nullptr);
+  EXPECT_EQ(count_gone->ob, nullptr);
+  EXPECT_EQ(count_kept->ob, kept);
   EXPECT_EQ(psys->particles[1].boid->ground, nullptr);
   EXPECT_EQ(psys->particles[2].boid->ground, kept);
   EXPECT_EQ(avoid->ob, nullptr);
   EXPECT_EQ(follow->ob, nullptr);
-  EXPECT_EQ(goal->ob, gone) << "goal rules keep their object";
+  EXPECT_EQ(goal->ob, nullptr) << "the goal rule reads its object's place";
   EXPECT_TRUE(ob->recalc & OB_RECALC_DATA);
 }
 

@@ -212,6 +212,49 @@ TEST_F(Baking, MemoryToDiskAndBackKeepsTheFramesAndLeavesNoFile)
   rmdir(folder);
 }
 
+/* A plain file where the cache folder goes: no frame gets a file, so the frames stay in memory
+ * and the cache stays a memory cache, baked or not. */
+TEST_F(Baking, MemoryToDiskWithoutAFolderKeepsTheFramesInMemory)
+{
+  char folder[] = "/tmp/qphys_nodir_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string blocker = std::string(folder) + "/quorvcache_doc";
+  FILE *fp = fopen(blocker.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  fclose(fp);
+  const std::string saved_path = QKE_globals.document_path;
+  const int saved_valid = QKE_globals.relbase_valid;
+  snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
+           folder);
+  QKE_globals.relbase_valid = 1;
+
+  for (int f = 1; f <= 4; f++) {
+    go_to(f);
+  }
+  const std::vector<int> before = cached_frames();
+  ASSERT_EQ(before.size(), 4u);
+  PTCacheID id = pid();
+  for (const bool baked : {false, true}) {
+    SCOPED_TRACE(baked ? "baked" : "not baked");
+    if (baked) {
+      psys->pointcache->flag |= PTCACHE_BAKED;
+    }
+    psys->pointcache->flag |= PTCACHE_DISK_CACHE;
+    QKE_ptcache_switch_storage(&id);
+    EXPECT_FALSE(psys->pointcache->flag & PTCACHE_DISK_CACHE);
+    EXPECT_EQ(cached_frames(), before);
+    EXPECT_EQ(std::string(psys->pointcache->info).rfind("4 frames in memory", 0), 0u)
+        << psys->pointcache->info;
+  }
+  psys->pointcache->flag &= ~PTCACHE_BAKED;
+
+  snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s",
+           saved_path.c_str());
+  QKE_globals.relbase_valid = saved_valid;
+  unlink(blocker.c_str());
+  rmdir(folder);
+}
+
 TEST_F(Baking, DiskCacheOfAnUnsavedDocumentIsRefused)
 {
   const int saved_valid = QKE_globals.relbase_valid;
