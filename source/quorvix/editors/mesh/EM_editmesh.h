@@ -227,8 +227,10 @@ void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
  * its lack of one) as it was. */
 bool EM_editmesh_from_mesh(Scene *scene, Object *ob);
 /* Writes ob's mesh's edit mesh back into the mesh (and its shape keys, the vertex parents and
- * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
-void EM_mesh_from_editmesh(Scene *scene, Object *ob);
+ * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. False short
+ * of memory, with a line on standard error and the stored mesh as it was: the edit mesh then
+ * holds the only copy of the edits and must be kept. */
+[[nodiscard]] bool EM_mesh_from_editmesh(Scene *scene, Object *ob);
 /* Face counts per edge in mark2 for writing back: 0 loose, 1 drawn, 2 between two faces flat
  * within the tolerance. Recomputes the normals and the counts; overwrites the edges' tmp. */
 void em_edge_draw_flags(Mesh *me, EditMesh *em);
