@@ -182,8 +182,10 @@ void BM_EditMeshConvert(benchmark::State &state)
   QuorvixGrid q;
   Mesh *me = static_cast<Mesh *>(q.ob->data);
   for (auto _ : state) {
-    EM_editmesh_from_mesh(q.scene, q.ob);
-    EM_mesh_from_editmesh(q.scene, q.ob);
+    if (!EM_editmesh_from_mesh(q.scene, q.ob) || !EM_mesh_from_editmesh(q.scene, q.ob)) {
+      state.SkipWithError("out of memory");
+      break;
+    }
     state.PauseTiming();
     EM_editmesh_free(me->edit_mesh);
     MEM_free_block(me->edit_mesh);

@@ -481,8 +481,11 @@ static void rna_Object_active_shape_key_update(Main *main, Scene *scene, Pointer
 {
   Object *ob = rna_object(ptr);
   if (scene && scene->obedit == ob && ob->type == OB_MESH) {
-    EM_mesh_from_editmesh(scene, ob);
-    EM_editmesh_from_mesh(scene, ob);
+    /* Refused short of memory (said on standard error), the edit mesh goes on editing the
+     * block it was made from: rebuilt from the stored mesh it would lose the edits. */
+    if (EM_mesh_from_editmesh(scene, ob)) {
+      EM_editmesh_from_mesh(scene, ob);
+    }
   }
   rna_object_recalc_geometry(main, scene, ptr);
 }

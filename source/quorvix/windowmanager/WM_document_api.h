@@ -35,8 +35,9 @@ void wm_autosave_keep_as_quit(void);
 
 /* Calls into other modules; null slots skip that step. */
 struct WM_DocumentHooks {
-  /* Writes the edited object's edit data and the active object's sculpt changes back. */
-  void (*edit_data_flush)(bContext *C);
+  /* Writes the edited object's edit data and the active object's sculpt changes back; false
+   * when the edit data could not be (short of memory, reported): the document would lack it. */
+  bool (*edit_data_flush)(bContext *C);
 };
 extern WM_DocumentHooks WM_document_hooks;
 

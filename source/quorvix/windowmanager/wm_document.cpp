@@ -232,7 +232,13 @@ int WM_document_save(bContext *C, const char *path, int write_flags, ReportList 
   if (write_flags & QKE_FILE_AUTOPACK) {
     QKE_pack_all(bmain, reports);
   }
-  wm_call(WM_document_hooks.edit_data_flush, C);
+  if (WM_document_hooks.edit_data_flush && !WM_document_hooks.edit_data_flush(C)) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Out of memory for writing the edit mode changes back, \"%s\" "
+                                  "was not saved",
+                                  name);
+    return -1;
+  }
 
   /* Backups move only once the new document is complete, so a failed write loses none. */
   if (!QVO_write_file_then(bmain, name, write_flags, reports, backups_before_replace, reports)) {

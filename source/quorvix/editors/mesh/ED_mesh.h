@@ -106,7 +106,7 @@ struct ED_MeshObjectHooks {
   float (*primitive_matrix)(bContext *C, const float loc[3], const float rot[3],
                             float r_mat[4][4]);
   void (*editmode_enter)(bContext *C, int flag);
-  void (*editmode_leave)(bContext *C, int flag);
+  bool (*editmode_leave)(bContext *C, int flag);
   /* Calls the toggle operator of each mode bit set (leaving vertex paint with bit 4). */
   void (*modes_toggle)(bContext *C, int mode);
   /* A new selected base with a copy of base's object (dupflag 0: sharing its data); null when

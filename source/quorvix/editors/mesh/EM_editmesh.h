@@ -91,14 +91,15 @@ EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert 
                                    void *ctx, const EditMeshFace *example = nullptr);
 /* For a face the caller has already unlinked from em->faces. */
 void EM_face_release(EditMesh *em, EditMeshFace *efa);
-void EM_edge_hash_rebuild(EditMesh *em);
+/* The rebuilds and em_edge_hash_add are false when no table can be had: lookups then miss. */
+bool EM_edge_hash_rebuild(EditMesh *em);
 /* For edge lists in which no two edges join the same pair: no lookups while filling. */
-void em_edge_hash_rebuild_unique(EditMesh *em);
+bool em_edge_hash_rebuild_unique(EditMesh *em);
 /* Without the hash, detaching skips it: for passes that detach many edges and then rebuild it. */
 void em_edge_hash_drop(EditMesh *em);
 /* Enters eed without looking for an edge joining the same pair: for refilling, after
  * em_edge_hash_drop, from an edge list in which no two edges do. */
-void em_edge_hash_add(EditMesh *em, EditMeshEdge *eed);
+bool em_edge_hash_add(EditMesh *em, EditMeshEdge *eed);
 /* Everything the edit mesh holds, not the record; null does nothing. */
 void EM_editmesh_free(EditMesh *em);
 /* Release every element of list (one of em's or a list of em's elements) and empty it; em's own
@@ -226,8 +227,10 @@ void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
  * its lack of one) as it was. */
 bool EM_editmesh_from_mesh(Scene *scene, Object *ob);
 /* Writes ob's mesh's edit mesh back into the mesh (and its shape keys, the vertex parents and
- * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
-void EM_mesh_from_editmesh(Scene *scene, Object *ob);
+ * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. False short
+ * of memory, with a line on standard error and the stored mesh as it was: the edit mesh then
+ * holds the only copy of the edits and must be kept. */
+[[nodiscard]] bool EM_mesh_from_editmesh(Scene *scene, Object *ob);
 /* Face counts per edge in mark2 for writing back: 0 loose, 1 drawn, 2 between two faces flat
  * within the tolerance. Recomputes the normals and the counts; overwrites the edges' tmp. */
 void em_edge_draw_flags(Mesh *me, EditMesh *em);

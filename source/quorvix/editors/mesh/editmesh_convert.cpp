@@ -462,29 +462,47 @@ void em_edge_draw_flags(Mesh *me, EditMesh *em)
   }
 }
 
-/* Vertex parents of children of ob and hook modifiers of the objects using this mesh follow the
- * renumbering: vertmap maps an old index to its edit vertex, whose tmp holds the new index. */
-static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, int old_totvert)
+/* Whether another object names vertices of ob's mesh by index: vertex parents of children of ob
+ * and hook modifiers of the objects using the mesh. */
+static bool em_vertex_references_exist(const Object *ob, const Mesh *me)
 {
-  Main *bmain = QKE_globals.main;
-  if (!bmain || old_totvert <= 0) {
-    return;
+  const Main *bmain = QKE_globals.main;
+  if (!bmain) {
+    return false;
   }
-  EditMeshVert **vertmap = nullptr;
-  const auto map = [&](int old_index) -> EditMeshVert * {
-    if (!vertmap) {
-      vertmap = MEM_calloc_array<EditMeshVert *>(size_t(old_totvert), "vertMap");
-      if (!vertmap) {
-        return static_cast<EditMeshVert *>(nullptr);
-      }
-      for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-        if (eve->key_index >= 0 && eve->key_index < old_totvert) {
-          vertmap[eve->key_index] = eve;
-        }
+  for (const Object *other = static_cast<const Object *>(bmain->objects.first); other;
+       other = static_cast<const Object *>(other->id.next)) {
+    const int partype = other->partype & PARTYPE;
+    if (other->parent == ob && (partype == PARVERT1 || partype == PARVERT3)) {
+      return true;
+    }
+    if (other->data != me) {
+      continue;
+    }
+    for (const ModifierData *md = static_cast<const ModifierData *>(other->modifiers.first); md;
+         md = md->next) {
+      if (md->type == MODIFIER_TYPE_HOOK) {
+        return true;
       }
     }
-    return vertmap[old_index];
-  };
+  }
+  return false;
+}
+
+/* Those references follow the renumbering: vertmap (old_totvert long, zeroed) maps an old index
+ * to its edit vertex, whose tmp holds the new index. */
+static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, int old_totvert,
+                                          EditMeshVert **vertmap)
+{
+  Main *bmain = QKE_globals.main;
+  if (!bmain || !vertmap) {
+    return;
+  }
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    if (eve->key_index >= 0 && eve->key_index < old_totvert) {
+      vertmap[eve->key_index] = eve;
+    }
+  }
 
   for (Object *other = static_cast<Object *>(bmain->objects.first); other;
        other = static_cast<Object *>(other->id.next)) {
@@ -493,7 +511,7 @@ static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, in
       int *par[3] = {&other->par1, &other->par2, &other->par3};
       for (int *p : par) {
         if (*p >= 0 && *p < old_totvert) {
-          if (EditMeshVert *eve = map(*p)) {
+          if (EditMeshVert *eve = vertmap[*p]) {
             *p = int(eve->tmp.l);
           }
         }
@@ -512,7 +530,7 @@ static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, in
       for (int i = 0; i < hmd->totindex; i++) {
         const int index = hmd->indexar[i];
         if (index >= 0 && index < old_totvert) {
-          if (EditMeshVert *eve = map(index)) {
+          if (EditMeshVert *eve = vertmap[index]) {
             hmd->indexar[kept++] = int(eve->tmp.l);
           }
         }
@@ -523,33 +541,92 @@ static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, in
       hmd->totindex = kept;
     }
   }
-  if (vertmap) {
-    MEM_free_block(vertmap);
+}
+
+/* The arrays the shape keys are written into, made before anything is replaced. */
+struct ShapeKeyArrays {
+  char **data = nullptr;        /* one per block, in block order */
+  float (*offsets)[3] = nullptr; /* the edit's offsets, for blocks relative to the edited one */
+  int count = 0;
+
+  ShapeKeyArrays() = default;
+  ShapeKeyArrays(const ShapeKeyArrays &) = delete;
+  ShapeKeyArrays &operator=(const ShapeKeyArrays &) = delete;
+  ~ShapeKeyArrays()
+  {
+    if (data) {
+      for (int i = 0; i < count; i++) {
+        if (data[i]) {
+          MEM_free_block(data[i]);
+        }
+      }
+      MEM_free_block(data);
+    }
+    if (offsets) {
+      MEM_free_block(offsets);
+    }
   }
+};
+
+static KeyBlock *em_shape_key_edited(const Mesh *me, const EditMesh *em)
+{
+  return em->shapenr > 0 ? static_cast<KeyBlock *>(QVI_list_link_at(&me->key->block,
+                                                                     em->shapenr - 1))
+                         : nullptr;
+}
+
+/* False short of memory. old_verts: whether the mesh has stored vertices. */
+static bool em_shape_key_arrays_make(const Mesh *me, const EditMesh *em, bool old_verts,
+                                     ShapeKeyArrays &arrays)
+{
+  const Key *key = me->key;
+  const KeyBlock *actkey = em_shape_key_edited(me, em);
+  if (key->type == KEY_RELATIVE && old_verts && actkey) {
+    for (const KeyBlock *kb = static_cast<const KeyBlock *>(key->block.first); kb; kb = kb->next) {
+      if (kb->relative == em->shapenr - 1 && kb != actkey) {
+        arrays.offsets = MEM_calloc_array<float[3]>(size_t(em->totvert) + 1, "currkey->data");
+        if (!arrays.offsets) {
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  const int blocks = QVI_list_count(&key->block);
+  if (blocks == 0) {
+    return true;
+  }
+  arrays.data = MEM_calloc_array<char *>(size_t(blocks), "shape key arrays");
+  if (!arrays.data) {
+    return false;
+  }
+  arrays.count = blocks;
+  for (int i = 0; i < blocks; i++) {
+    arrays.data[i] = static_cast<char *>(MEM_alloc_block_zeroed(
+        KEY_ELEMSIZE_POINT * size_t(em->totvert) + 1, "currkey->data"));
+    if (!arrays.data[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /* Every block gets one position per edit vertex. The edited block takes the edit positions; a
  * non-reference edited block also puts the basis back into the stored vertices. Blocks relative
- * to the edited block move by the edit offsets. old_verts may be null (no stored vertices). */
-static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, int old_totvert)
+ * to the edited block move by the edit offsets. old_verts may be null (no stored vertices). The
+ * arrays pass to the blocks. */
+static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, int old_totvert,
+                                ShapeKeyArrays &arrays)
 {
   Key *key = me->key;
-  KeyBlock *actkey = em->shapenr > 0
-                         ? static_cast<KeyBlock *>(QVI_list_link_at(&key->block, em->shapenr - 1))
-                         : nullptr;
+  KeyBlock *actkey = em_shape_key_edited(me, em);
   const auto valid_old = [&](int i) { return old_verts && i >= 0 && i < old_totvert; };
 
-  float(*offsets)[3] = nullptr;
-  if (key->type == KEY_RELATIVE && old_verts && actkey) {
-    for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next) {
-      if (kb->relative == em->shapenr - 1 && kb != actkey) {
-        offsets = MEM_calloc_array<float[3]>(size_t(em->totvert) + 1, "currkey->data");
-        break;
-      }
-    }
-    /* The edit's own offsets: from the edited block's old positions. */
+  float(*offsets)[3] = arrays.offsets;
+  /* The edit's own offsets: from the edited block's old positions. */
+  if (offsets) {
     const auto *act_co = static_cast<const float(*)[3]>(actkey->data);
-    if (offsets && act_co) {
+    if (act_co) {
       int a = 0;
       for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
            eve = eve->next, a++) {
@@ -563,9 +640,10 @@ static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, 
   }
 
   const size_t elemsize = KEY_ELEMSIZE_POINT;
-  for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next) {
-    auto *data = static_cast<char *>(
-        MEM_alloc_block_zeroed(elemsize * size_t(em->totvert) + 1, "currkey->data"));
+  int block = 0;
+  for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next, block++) {
+    char *data = arrays.data[block];
+    arrays.data[block] = nullptr;
     const char *old = static_cast<const char *>(kb->data);
     const bool relative = offsets && kb != actkey && kb->relative == em->shapenr - 1;
     int a = 0;
@@ -598,9 +676,6 @@ static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, 
     }
     kb->data = data;
   }
-  if (offsets) {
-    MEM_free_block(offsets);
-  }
 }
 
 /* The stored mesh's new layers are written whole, element by element: their pages are made in
@@ -615,18 +690,122 @@ static void populate_layers(const CustomData *set, int count)
   }
 }
 
+/* Whether copying source's layers of mask into the empty dest gave dest every one of them. */
+static bool em_set_copied_whole(const CustomData *source, const CustomData *dest,
+                                CustomDataMask mask)
+{
+  if (source->external && !dest->external) {
+    return false;
+  }
+  int expected = 0, flag = 0, last_type = -1;
+  for (int i = 0; i < source->totlayer; i++) {
+    const CustomDataLayer &layer = source->layers[i];
+    if (layer.type != last_type) {
+      last_type = layer.type;
+      flag = layer.flag;
+    }
+    if (!(flag & CD_FLAG_NOCOPY) && layer.type >= 0 && layer.type < 32 &&
+        (mask & CD_MASK_OF(layer.type))) {
+      expected++;
+    }
+  }
+  return dest->totlayer == expected;
+}
+
+/* The stored mesh's new element and layer arrays, made whole before the old ones are given up. */
+struct StoredArrays {
+  CustomData vdata, edata, fdata;
+  int totvert = 0, totedge = 0, totface = 0;
+  MSelect *mselect = nullptr;
+  EditMeshVert **vertmap = nullptr;
+
+  StoredArrays()
+  {
+    std::memset(static_cast<void *>(&vdata), 0, sizeof(vdata));
+    std::memset(static_cast<void *>(&edata), 0, sizeof(edata));
+    std::memset(static_cast<void *>(&fdata), 0, sizeof(fdata));
+  }
+  StoredArrays(const StoredArrays &) = delete;
+  StoredArrays &operator=(const StoredArrays &) = delete;
+  ~StoredArrays()
+  {
+    CustomData_release_set(&vdata, totvert);
+    CustomData_release_set(&edata, totedge);
+    CustomData_release_set(&fdata, totface);
+    if (mselect) {
+      MEM_free_block(mselect);
+    }
+    if (vertmap) {
+      MEM_free_block(vertmap);
+    }
+  }
+
+  /* The set's element array of type, made zeroed of count + 1 elements (never null for an empty
+   * mesh); false short of memory. */
+  static bool element_layer_add(CustomData *set, int type, size_t elem_size, int count,
+                                const char *tag)
+  {
+    void *array = em_block_alloc_zeroed_huge(elem_size * (size_t(count) + 1), tag);
+    if (!array) {
+      return false;
+    }
+    /* A set that refuses an array leaves it with us. */
+    if (!CustomData_add_layer_of_type(set, type, CD_ASSIGN, array, count)) {
+      MEM_free_block(array);
+      return false;
+    }
+    return true;
+  }
+
+  bool make(const Mesh *me, const EditMesh *em, bool vertex_references)
+  {
+    totvert = em->totvert;
+    totedge = em->totedge;
+    totface = em->totface;
+    CustomData_copy_set(&em->vdata, &vdata, CD_MASK_MESH, CD_ZEROED, totvert);
+    CustomData_copy_set(&em->edata, &edata, CD_MASK_MESH, CD_ZEROED, totedge);
+    CustomData_copy_set(&em->fdata, &fdata, CD_MASK_MESH, CD_ZEROED, totface);
+    if (!em_set_copied_whole(&em->vdata, &vdata, CD_MASK_MESH) ||
+        !em_set_copied_whole(&em->edata, &edata, CD_MASK_MESH) ||
+        !em_set_copied_whole(&em->fdata, &fdata, CD_MASK_MESH)) {
+      return false;
+    }
+    populate_layers(&vdata, totvert);
+    populate_layers(&edata, totedge);
+    populate_layers(&fdata, totface);
+    if (!element_layer_add(&vdata, CDMVert, sizeof(MVert), totvert, "loadeditMesh vert") ||
+        !element_layer_add(&edata, CDMEdge, sizeof(MEdge), totedge, "loadeditMesh edge") ||
+        !element_layer_add(&fdata, CDMFace, sizeof(MFace), totface, "loadeditMesh face")) {
+      return false;
+    }
+    const int selections = QVI_list_count(&em->selected);
+    if (selections > 0) {
+      mselect = MEM_calloc_array<MSelect>(size_t(selections), "loadeditMesh selections");
+      if (!mselect) {
+        return false;
+      }
+    }
+    if (vertex_references && me->totvert > 0) {
+      vertmap = MEM_calloc_array<EditMeshVert *>(size_t(me->totvert), "vertMap");
+      if (!vertmap) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
 /* Writing back: drawing flags and counts, new stored arrays in list order (each element's tmp
  * holds its new index meanwhile), the references of other objects, the shape keys, the history,
- * then the stored normals. The edit mesh stays usable. */
-void EM_mesh_from_editmesh(Scene *scene, Object *ob)
+ * then the stored normals. Every new array is made before the old ones are given up, so that
+ * short of memory the stored mesh stays as it was. The edit mesh stays usable. */
+bool EM_mesh_from_editmesh(Scene *scene, Object *ob)
 {
   Mesh *me = static_cast<Mesh *>(ob->data);
   EditMesh *em = me->edit_mesh;
   if (!em) {
-    return;
+    return true;
   }
-  /* Every element and layer array of the mesh is replaced. */
-  QKE_id_data_freed(&me->id, nullptr, 0);
   em_edge_draw_count(me, em);
   const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
   /* Without history entries of a kind, nothing reads those elements' new index: their tmp is
@@ -640,60 +819,50 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
 
   /* The shape keys still need the old positions. */
   const bool keys = me->key && me->key->elemsize == KEY_ELEMSIZE_POINT;
-  auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));
-  CustomData_replace_active_layer_data(&me->vdata, CDMVert, nullptr);
-  if (old_verts && !keys) {
-    MEM_free_block(old_verts);
-    old_verts = nullptr;
-  }
-  const int old_totvert = me->totvert;
-  /* The old arrays go before the new ones are made: arrays of the same size then take the
-   * pages just given back, which costs no fresh faults. */
-  CustomData_release_set(&me->vdata, me->totvert);
-  CustomData_release_set(&me->edata, me->totedge);
-  CustomData_release_set(&me->fdata, me->totface);
-  me->totvert = em->totvert;
-  me->totedge = em->totedge;
-  me->totface = em->totface;
-
-  CustomData_copy_set(&em->vdata, &me->vdata, CD_MASK_MESH, CD_ZEROED, me->totvert);
-  CustomData_copy_set(&em->edata, &me->edata, CD_MASK_MESH, CD_ZEROED, me->totedge);
-  CustomData_copy_set(&em->fdata, &me->fdata, CD_MASK_MESH, CD_ZEROED, me->totface);
-  populate_layers(&me->vdata, me->totvert);
-  populate_layers(&me->edata, me->totedge);
-  populate_layers(&me->fdata, me->totface);
-  auto *mvert = static_cast<MVert *>(
-      em_block_alloc_zeroed_huge(sizeof(MVert) * (size_t(em->totvert) + 1), "loadeditMesh vert"));
-  auto *medge = static_cast<MEdge *>(
-      em_block_alloc_zeroed_huge(sizeof(MEdge) * (size_t(em->totedge) + 1), "loadeditMesh edge"));
-  auto *mface = static_cast<MFace *>(
-      em_block_alloc_zeroed_huge(sizeof(MFace) * (size_t(em->totface) + 1), "loadeditMesh face"));
-  /* A set that refuses an array leaves it with us. */
-  if (!CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert)) {
-    MEM_free_block(mvert);
-  }
-  if (!CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ASSIGN, medge, me->totedge)) {
-    MEM_free_block(medge);
-  }
-  if (!CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ASSIGN, mface, me->totface)) {
-    MEM_free_block(mface);
-  }
-  QKE_mesh_refresh_layer_pointers(me);
-  if ((me->totvert && !me->mvert) || (me->totedge && !me->medge) ||
-      (me->totface && !me->mface)) {
-    std::fprintf(stderr, "EM_mesh_from_editmesh: %s: no memory for the stored arrays\n",
-                 me->id.name + 2);
+  const bool have_old_verts = CustomData_active_layer_data(&me->vdata, CDMVert) != nullptr;
+  StoredArrays fresh;
+  ShapeKeyArrays key_arrays;
+  if (!fresh.make(me, em, em_vertex_references_exist(ob, me)) ||
+      (keys && !em_shape_key_arrays_make(me, em, have_old_verts, key_arrays))) {
+    std::fprintf(stderr,
+                 "%s: out of memory for the stored arrays of %d vertices, %d edges and %d faces; "
+                 "the mesh is kept as it was\n",
+                 me->id.name + 2, em->totvert, em->totedge, em->totface);
     for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
       em_vert_normal_finish(eve);
     }
-    if (old_verts) {
-      MEM_free_block(old_verts);
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      em_edge_draw_settle(eed, all_edges);
     }
-    return;
+    return false;
   }
-  mvert = me->mvert;
-  medge = me->medge;
-  mface = me->mface;
+
+  /* Every element and layer array of the mesh is replaced. */
+  QKE_id_data_freed(&me->id, nullptr, 0);
+  auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));
+  if (keys) {
+    CustomData_replace_active_layer_data(&me->vdata, CDMVert, nullptr);
+  }
+  else {
+    old_verts = nullptr;
+  }
+  const int old_totvert = me->totvert;
+  CustomData_release_set(&me->vdata, me->totvert);
+  CustomData_release_set(&me->edata, me->totedge);
+  CustomData_release_set(&me->fdata, me->totface);
+  me->vdata = fresh.vdata;
+  me->edata = fresh.edata;
+  me->fdata = fresh.fdata;
+  std::memset(static_cast<void *>(&fresh.vdata), 0, sizeof(fresh.vdata));
+  std::memset(static_cast<void *>(&fresh.edata), 0, sizeof(fresh.edata));
+  std::memset(static_cast<void *>(&fresh.fdata), 0, sizeof(fresh.fdata));
+  me->totvert = em->totvert;
+  me->totedge = em->totedge;
+  me->totface = em->totface;
+  QKE_mesh_refresh_layer_pointers(me);
+  MVert *mvert = me->mvert;
+  MEdge *medge = me->medge;
+  MFace *mface = me->mface;
 
   int a = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
@@ -777,10 +946,10 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     efa->tmp.l = face_history ? a : 0;
   }
 
-  em_vertex_references_renumber(ob, me, em, old_totvert);
+  em_vertex_references_renumber(ob, me, em, old_totvert, fresh.vertmap);
   /* A key of another layout is not converted (its blocks keep their elements). */
   if (keys) {
-    em_shape_keys_write(me, em, old_verts, old_totvert);
+    em_shape_keys_write(me, em, old_verts, old_totvert, key_arrays);
   }
   if (old_verts) {
     MEM_free_block(old_verts);
@@ -792,7 +961,8 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   }
   me->totselect = QVI_list_count(&em->selected);
   if (me->totselect > 0) {
-    me->mselect = MEM_calloc_array<MSelect>(size_t(me->totselect), "loadeditMesh selections");
+    me->mselect = fresh.mselect;
+    fresh.mselect = nullptr;
     a = 0;
     for (EditMeshSelection *ese = static_cast<EditMeshSelection *>(em->selected.first); ese;
          ese = ese->next, a++) {
@@ -831,4 +1001,5 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     }
   }
   QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  return true;
 }

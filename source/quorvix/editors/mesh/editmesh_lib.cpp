@@ -489,7 +489,8 @@ static void edge_hash_grow(EditMesh *em)
   em->edge_hash_mask = buckets - 1;
 }
 
-static void edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
+/* False when there is no table and none can be made: lookups would then miss the edge. */
+static bool edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
 {
   if (em->edge_hash &&
       size_t(em->edge_hash_count) >= size_t(em->edge_hash_mask + 1) * edge_hash_load) {
@@ -497,17 +498,18 @@ static void edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
   }
   EditMeshEdgeHashEntry *bucket = edge_bucket(em, eed->v1);
   if (!bucket) {
-    return;
+    return false;
   }
   em->edge_hash_count++;
   eed->hash_link.edge = eed;
   eed->hash_link.next = nullptr;
   if (!bucket->edge) {
     bucket->edge = eed;
-    return;
+    return true;
   }
   eed->hash_link.next = bucket->next;
   bucket->next = &eed->hash_link;
+  return true;
 }
 
 static void edge_hash_remove(EditMesh *em, EditMeshEdge *eed)
@@ -556,29 +558,42 @@ void em_edge_hash_drop(EditMesh *em)
   em->edge_hash = nullptr;
 }
 
-void EM_edge_hash_rebuild(EditMesh *em)
+/* The table there is cleared and filled again rather than made anew: short of memory a rebuild
+ * then still has one. */
+static void edge_hash_clear(EditMesh *em)
 {
-  block_free(em->edge_hash);
-  em->edge_hash = nullptr;
+  if (em->edge_hash) {
+    std::memset(static_cast<void *>(em->edge_hash), 0,
+                sizeof(EditMeshEdgeHashEntry) * (size_t(em->edge_hash_mask) + 1));
+  }
+  em->edge_hash_count = 0;
+}
+
+bool EM_edge_hash_rebuild(EditMesh *em)
+{
+  edge_hash_clear(em);
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-    if (!EM_edge_lookup(em, eed->v1, eed->v2)) {
-      edge_hash_insert(em, eed);
+    if (!EM_edge_lookup(em, eed->v1, eed->v2) && !edge_hash_insert(em, eed)) {
+      return false;
     }
   }
+  return true;
 }
 
-void em_edge_hash_add(EditMesh *em, EditMeshEdge *eed)
+bool em_edge_hash_add(EditMesh *em, EditMeshEdge *eed)
 {
-  edge_hash_insert(em, eed);
+  return edge_hash_insert(em, eed);
 }
 
-void em_edge_hash_rebuild_unique(EditMesh *em)
+bool em_edge_hash_rebuild_unique(EditMesh *em)
 {
-  block_free(em->edge_hash);
-  em->edge_hash = nullptr;
+  edge_hash_clear(em);
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-    edge_hash_insert(em, eed);
+    if (!edge_hash_insert(em, eed)) {
+      return false;
+    }
   }
+  return true;
 }
 
 /* ---- Creation ---- */
@@ -670,10 +685,13 @@ static EditMeshEdge *edge_make_in(EditMesh *em, EditMeshEdge *eed, EditMeshVert 
   eed->v1 = v1;
   eed->v2 = v2;
   eed->dir = swapped ? 1 : 0;
-  QVI_list_push_back(&em->edges, eed);
-  if (hashed) {
-    edge_hash_insert(em, eed);
+  /* An edge the table cannot hold is refused as a refused record is: a later lookup would miss
+   * it and make the shared edge twice. */
+  if (hashed && !edge_hash_insert(em, eed)) {
+    record_free(eed);
+    return nullptr;
   }
+  QVI_list_push_back(&em->edges, eed);
   em->totedge++;
   if (example) {
     eed->crease = example->crease;

@@ -788,7 +788,17 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   /* Nothing of a refused new object stays, and what was active is active again. */
   const auto cancel = [&]() {
     if (added) {
-      h.editmode_leave(C, 1);
+      /* Refused, the new object's edit mesh (the primitive alone) goes with it. */
+      if (!h.editmode_leave(C, 1) && scene && scene->obedit == added) {
+        Mesh *added_mesh = static_cast<Mesh *>(added->data);
+        if (added_mesh && added_mesh->edit_mesh) {
+          EM_editmesh_free(added_mesh->edit_mesh);
+          MEM_free_block(added_mesh->edit_mesh);
+          added_mesh->edit_mesh = nullptr;
+        }
+        scene->obedit = nullptr;
+        added->mode &= ~OB_MODE_EDIT;
+      }
       if (scene && h.base_remove) {
         h.base_remove(scene, QKE_scene_find_base(added, scene));
         if (was_active && QVI_list_index_of(&scene->base, was_active) >= 0) {
@@ -842,8 +852,7 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
     return cancel();
   }
   if (added && !enter_editmode) {
-    h.editmode_leave(C, 1);
-    if (!mesh_stored(me)) {
+    if (!h.editmode_leave(C, 1) || !mesh_stored(me)) {
       mesh_arrays_drop(me);
       return out_of_memory();
     }

@@ -178,10 +178,16 @@ int drop_named_image_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   }
   ED_mesh_uv_hooks.image_assign(scene, ob, ima, nullptr);
   if (built_here) {
-    EM_mesh_from_editmesh(scene, ob);
+    /* Refused, the stored mesh is as it was: only the image is not assigned. */
+    const bool written = EM_mesh_from_editmesh(scene, ob);
     EM_editmesh_free(me->edit_mesh);
     MEM_free_block(me->edit_mesh);
     me->edit_mesh = nullptr;
+    if (!written) {
+      QKE_report_list_add(op->reports, RPT_ERROR,
+                          "Out of memory for the mesh's faces, the image was not assigned");
+      return OPERATOR_CANCELLED;
+    }
   }
   WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   return OPERATOR_FINISHED;

@@ -158,7 +158,19 @@ int mesh_separate_selected(Scene *scene, Base *base)
   em_new->totface = faces;
   EM_counts_update(em);
 
-  EM_mesh_from_editmesh(scene, ob_new);
+  /* The separated part is only in em_new: short of memory it goes back (at the end of the
+   * lists; its edges never left this edit mesh's hash). */
+  if (!EM_mesh_from_editmesh(scene, ob_new)) {
+    QVI_list_move_all_to_tail(&em->verts, &em_new->verts);
+    QVI_list_move_all_to_tail(&em->edges, &em_new->edges);
+    QVI_list_move_all_to_tail(&em->faces, &em_new->faces);
+    em_new->totvert = em_new->totedge = em_new->totface = 0;
+    EM_counts_update(em);
+    EM_editmesh_free(em_new);
+    MEM_free_block(em_new);
+    me_new->edit_mesh = nullptr;
+    return 0;
+  }
   EM_editmesh_free(em_new);
   MEM_free_block(em_new);
   me_new->edit_mesh = nullptr;

@@ -22,8 +22,10 @@ struct wmKeyMap;
  * does a mesh whose edit mesh cannot be had for want of memory (the mesh says why on stderr). */
 void ED_object_editmode_enter(bContext *C, int flag);
 /* Writes the context's edit object back (a text only with EM_FREEDATA); with EM_FREEDATA also
- * frees the edit data and leaves edit mode. Nothing without an edit object. */
-void ED_object_editmode_leave(bContext *C, int flag);
+ * frees the edit data and leaves edit mode. Nothing without an edit object. False when the edit
+ * data could not be written back (short of memory): the object stays in edit mode with its edit
+ * data, and the window manager's reports say why. */
+bool ED_object_editmode_leave(bContext *C, int flag);
 /* The context member "object", else the active object; null without context. */
 Object *ED_object_context_object(bContext *C);
 /* Pose mode of an armature: restore_mode keeps the mode before; nothing for other objects or

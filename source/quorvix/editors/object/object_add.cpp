@@ -167,26 +167,56 @@ void ED_object_base_transform_init(bContext *C, Base *base, const float loc[3],
   QKE_object_evaluate_transform(scene, ob);
 }
 
-Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
-                              int enter_editmode, unsigned int layer)
+/* A new object short of memory: its base, the object and its data go again. */
+static void object_add_refused_remove(Scene *scene, Object *ob, Base *base)
+{
+  Main *main = QKE_globals.main;
+  ID *data = ob ? static_cast<ID *>(ob->data) : nullptr;
+  if (base) {
+    ED_object_base_remove_and_release(scene, base);
+  }
+  else if (ob && main) {
+    QKE_id_free_user(&main->objects, &ob->id);
+  }
+  if (data && data->us <= 0 && main) {
+    if (ListBase *list = QKE_main_list_of_idcode(main, QKE_id_code(data))) {
+      QKE_id_free_from_list(list, data);
+    }
+  }
+}
+
+/* Null when refused: the edit object's data could not be written back, or memory ran out for
+ * the object, its data or its base (nothing of it is left); reports (or, without, the window
+ * manager's) say why. */
+static Object *object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
+                                  int enter_editmode, unsigned int layer, ReportList *reports)
 {
   Scene *scene = CTX_get_scene(C);
   if (!scene) {
     return nullptr;
   }
-  if (CTX_get_edit_object(C)) {
-    ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO);
+  if (!reports) {
+    reports = CTX_get_wm_reports(C);
+  }
+  if (CTX_get_edit_object(C) &&
+      !ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO)) {
+    QKE_report_list_add(reports, RPT_ERROR,
+                        "The edit mode changes could not be kept outside edit mode, nothing was "
+                        "added");
+    return nullptr;
   }
   Object *ob = QKE_object_add_of_type(scene, type);
-  if (!ob) {
+  Base *base = ob ? QKE_scene_find_base(ob, scene) : nullptr;
+  const bool needs_data = type != OB_EMPTY && type != OB_WAVE;
+  if (!ob || !base || (needs_data && !ob->data)) {
+    object_add_refused_remove(scene, ob, base);
+    QKE_report_list_add(reports, RPT_ERROR_OUT_OF_MEMORY,
+                        "Out of memory for the new object, nothing was added");
     return nullptr;
   }
   ob->lay = int(layer);
-  Base *base = QKE_scene_find_base(ob, scene);
-  if (base) {
-    base->lay = int(layer);
-    ED_object_base_set_active(C, base);
-  }
+  base->lay = int(layer);
+  ED_object_base_set_active(C, base);
   ED_object_base_transform_init(C, base, loc, rot);
   DAG_sort_scene_bases_pushed(scene, base);
   if (ED_object_service_hooks.preview_id_changed) {
@@ -196,6 +226,12 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
     ED_object_editmode_enter(C, EM_IGNORE_LAYER);
   }
   return ob;
+}
+
+Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
+                              int enter_editmode, unsigned int layer)
+{
+  return object_add_of_type(C, type, loc, rot, enter_editmode, layer, nullptr);
 }
 
 float ED_object_primitive_matrix(bContext *C, const float loc[3], const float rot[3],
@@ -347,7 +383,10 @@ void draw_notify(bContext *C, Object *ob)
 int object_add_exec(bContext *C, wmOperator *op)
 {
   AddOptions o = read_options(C, op, false);
-  ED_object_add_of_type(C, RNA_enum_get(op->ptr, "type"), o.loc, o.rot, o.enter_editmode, o.layer);
+  if (!object_add_of_type(C, RNA_enum_get(op->ptr, "type"), o.loc, o.rot, o.enter_editmode,
+                          o.layer, op->reports)) {
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_FINISHED;
 }
 
@@ -358,8 +397,11 @@ int camera_add_exec(bContext *C, wmOperator *op)
   /* A camera always faces the view. */
   RNA_boolean_set(op->ptr, "view_align", 1);
   AddOptions o = read_options(C, op, true);
-  Object *ob = ED_object_add_of_type(C, OB_CAMERA, o.loc, o.rot, 0, o.layer);
-  if (ob && v3d) {
+  Object *ob = object_add_of_type(C, OB_CAMERA, o.loc, o.rot, 0, o.layer, op->reports);
+  if (!ob) {
+    return OPERATOR_CANCELLED;
+  }
+  if (v3d) {
     if (!v3d->camera) {
       v3d->camera = ob;
     }
@@ -379,8 +421,7 @@ Object *primitive_target(bContext *C, wmOperator *op, int type, AddOptions &o, b
     DAG_tag_id_and_flush(static_cast<ID *>(obedit->data), 2);
     return obedit;
   }
-  (void)op;
-  Object *ob = ED_object_add_of_type(C, type, o.loc, o.rot, 1, o.layer);
+  Object *ob = object_add_of_type(C, type, o.loc, o.rot, 1, o.layer, op->reports);
   *r_new = ob != nullptr;
   return ob ? CTX_get_edit_object(C) : nullptr;
 }
@@ -478,10 +519,12 @@ int text_add_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   AddOptions o = read_options(C, op, true);
-  Object *ob = ED_object_add_of_type(C, OB_TEXT, o.loc, o.rot, o.enter_editmode, o.layer);
-  if (ob) {
-    draw_notify(C, ob);
+  Object *ob =
+      object_add_of_type(C, OB_TEXT, o.loc, o.rot, o.enter_editmode, o.layer, op->reports);
+  if (!ob) {
+    return OPERATOR_CANCELLED;
   }
+  draw_notify(C, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -494,9 +537,12 @@ int armature_add_exec(bContext *C, wmOperator *op)
     DAG_tag_id_and_flush(static_cast<ID *>(obedit->data), 2);
   }
   else {
-    Object *ob = ED_object_add_of_type(C, OB_ARMATURE, o.loc, o.rot, 1, o.layer);
+    Object *ob = object_add_of_type(C, OB_ARMATURE, o.loc, o.rot, 1, o.layer, op->reports);
+    if (!ob) {
+      return OPERATOR_CANCELLED;
+    }
     /* Entering again over the edit bones just made would toggle them away. */
-    if (ob && CTX_get_edit_object(C) != ob) {
+    if (CTX_get_edit_object(C) != ob) {
       ED_object_editmode_enter(C, 0);
     }
     newob = true;
@@ -519,10 +565,11 @@ int armature_add_exec(bContext *C, wmOperator *op)
 int lamp_add_exec(bContext *C, wmOperator *op)
 {
   AddOptions o = read_options(C, op, true);
-  Object *ob = ED_object_add_of_type(C, OB_LAMP, o.loc, o.rot, 0, o.layer);
-  if (ob && ob->data) {
-    static_cast<Lamp *>(ob->data)->type = short(RNA_enum_get(op->ptr, "type"));
+  Object *ob = object_add_of_type(C, OB_LAMP, o.loc, o.rot, 0, o.layer, op->reports);
+  if (!ob) {
+    return OPERATOR_CANCELLED;
   }
+  static_cast<Lamp *>(ob->data)->type = short(RNA_enum_get(op->ptr, "type"));
   return OPERATOR_FINISHED;
 }
 

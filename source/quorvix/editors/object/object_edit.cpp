@@ -209,12 +209,15 @@ void ED_object_editmode_enter(bContext *C, int flag)
   editmode_enter(C, flag, nullptr);
 }
 
-void ED_object_editmode_leave(bContext *C, int flag)
+/* False when the edit data could not be written back: the object then stays in edit mode with
+ * its edit data, the stored data as it was, and reports (or, without, the window manager's) say
+ * why. */
+static bool editmode_leave(bContext *C, int flag, ReportList *reports)
 {
   Scene *scene = CTX_get_scene(C);
   Object *obedit = CTX_get_edit_object(C);
   if (!scene || !obedit) {
-    return;
+    return true;
   }
   const bool free_data = (flag & EM_FREEDATA) != 0;
   switch (obedit->type) {
@@ -222,10 +225,16 @@ void ED_object_editmode_leave(bContext *C, int flag)
       Mesh *me = static_cast<Mesh *>(obedit->data);
       EditMesh *em = me->edit_mesh;
       if (em && em->totvert > 2000000000) {
-        return;
+        return false;
       }
       if (em) {
-        EM_mesh_from_editmesh(scene, obedit);
+        if (!EM_mesh_from_editmesh(scene, obedit)) {
+          QKE_report_list_add_formatted(reports ? reports : CTX_get_wm_reports(C), RPT_ERROR,
+                                        "Out of memory for the mesh of %d vertices, %d edges and "
+                                        "%d faces: staying in edit mode, the edits are kept",
+                                        em->totvert, em->totedge, em->totface);
+          return false;
+        }
         if (free_data) {
           EM_editmesh_free(em);
           MEM_free_block(em);
@@ -275,7 +284,7 @@ void ED_object_editmode_leave(bContext *C, int flag)
     default: break;
   }
   if (!free_data) {
-    return;
+    return true;
   }
   scene->obedit = nullptr;
   QKE_ptcache_object_outdate_and_reset(scene, obedit);
@@ -288,6 +297,12 @@ void ED_object_editmode_leave(bContext *C, int flag)
   }
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
   obedit->mode &= ~OB_MODE_EDIT;
+  return true;
+}
+
+bool ED_object_editmode_leave(bContext *C, int flag)
+{
+  return editmode_leave(C, flag, nullptr);
 }
 
 void ED_object_posemode_enter(bContext *C, Object *ob)
@@ -322,7 +337,9 @@ static bool editmode_toggle_poll(bContext *C)
 static int editmode_toggle_exec(bContext *C, wmOperator *op)
 {
   if (CTX_get_edit_object(C)) {
-    ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO);
+    if (!editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO, op->reports)) {
+      return OPERATOR_CANCELLED;
+    }
   } else if (!editmode_enter(C, EM_WAITCURSOR, op->reports)) {
     return OPERATOR_CANCELLED;
   }
@@ -339,7 +356,7 @@ void OBJECT_OT_editmode_toggle(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
-static int posemode_toggle_exec(bContext *C, wmOperator *)
+static int posemode_toggle_exec(bContext *C, wmOperator *op)
 {
   Base *base = CTX_get_active_base(C);
   Object *ob = base ? base->object : nullptr;
@@ -347,7 +364,9 @@ static int posemode_toggle_exec(bContext *C, wmOperator *)
     return OPERATOR_PASS_THROUGH;
   }
   if (ob == CTX_get_edit_object(C)) {
-    ED_object_editmode_leave(C, EM_FREEDATA | EM_DO_UNDO);
+    if (!editmode_leave(C, EM_FREEDATA | EM_DO_UNDO, op->reports)) {
+      return OPERATOR_CANCELLED;
+    }
     ED_object_posemode_enter(C, ob);
   }
   else if (ob->mode & OB_MODE_POSE) {

@@ -400,9 +400,9 @@ void object_hook_mode_enter(bContext *C, Object *, int mode)
 }
 
 /* A save while editing writes the edit data back and keeps editing. */
-void object_hook_edit_data_flush(bContext *C)
+bool object_hook_edit_data_flush(bContext *C)
 {
-  ED_object_editmode_leave(C, 0);
+  return ED_object_editmode_leave(C, 0);
 }
 
 void (*mesh_edit_undo_push)(bContext *C, WM_EditUndoKind kind, const char *name) = nullptr;

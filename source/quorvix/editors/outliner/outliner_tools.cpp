@@ -123,8 +123,10 @@ void object_deselect(bContext *, Scene *scene, TreeElem *te, TreeStoreElem *tsel
 void object_delete(bContext *C, Scene *scene, TreeElem *te, TreeStoreElem *tselem)
 {
   if (Base *base = outliner_object_row_base(scene, te, tselem)) {
-    if (C && base->object == scene->obedit) {
-      ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO);
+    /* Refused (reported), the edit object and its edits stay. */
+    if (C && base->object == scene->obedit &&
+        !ED_object_editmode_leave(C, EM_FREEDATA | 2 | EM_WAITCURSOR | EM_DO_UNDO)) {
+      return;
     }
     ED_object_base_remove_and_release(scene, base);
     te->directdata = nullptr;

@@ -210,8 +210,12 @@ int render_operator_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   if (active && (active->mode & OB_MODE_SCULPT_BIT) && QKE_multires_modifier_of(active)) {
     QKE_multires_force_update_in_sculpt(active);
   }
-  if (CTX_get_edit_object(C)) {
-    ED_object_editmode_leave(C, EM_FREEDATA | 8);
+  /* Refused, the render would show the mesh without the edits. */
+  if (CTX_get_edit_object(C) && !ED_object_editmode_leave(C, EM_FREEDATA | 8)) {
+    windows_cursor_set(wm, WM_CURSOR_DEFAULT);
+    QKE_report_list_add(op->reports, RPT_ERROR,
+                        "Out of memory for leaving edit mode, nothing was rendered");
+    return OPERATOR_CANCELLED;
   }
 
   render_view_place(C, event ? event->win_x : 0, event ? event->win_y : 0);

@@ -80,14 +80,15 @@ static int redraw_planes(Object *ob, ARegion *region, RegionView3D *rv3d, float 
 
 /* Saving a document also writes sculpted multires displacements back, after what the slot did
  * before (the edit data of object editing). */
-static void (*edit_data_flush_before)(bContext *C) = nullptr;
+static bool (*edit_data_flush_before)(bContext *C) = nullptr;
 
-static void edit_data_flush(bContext *C)
+static bool edit_data_flush(bContext *C)
 {
-  if (edit_data_flush_before) {
-    edit_data_flush_before(C);
+  if (edit_data_flush_before && !edit_data_flush_before(C)) {
+    return false;
   }
   ED_sculpt_flush_multires(C);
+  return true;
 }
 
 void ED_sculpt_hooks_install(void)

@@ -496,11 +496,15 @@ void sculpt_dynamic_subdivide(SculptSession *ss)
   for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
     eve->select = 0;
   }
-  EM_mesh_from_editmesh(scene, ob);
+  /* Refused (said on standard error), the stroke goes on over the mesh as it was. */
+  const bool written = EM_mesh_from_editmesh(scene, ob);
   EM_editmesh_free(em);
   MEM_free_block(em);
   me->edit_mesh = nullptr;
   ss->edit_mesh = nullptr;
+  if (!written) {
+    return;
+  }
   DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
   sculpt_tag_data_recalc(ob);
   /* The hierarchy and the derived mesh still stand for the old vertex array. */

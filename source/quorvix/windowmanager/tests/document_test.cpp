@@ -133,6 +133,23 @@ TEST_F(Documents, TwoVersionsKeepThePreviousTwoSaves)
   EXPECT_EQ(inode_of(doc.string() + "2"), saves[0]);
 }
 
+/* Edit data that cannot be written back (short of memory) would be missing from the document:
+ * the save is refused with a report, before the document or its backups are touched. */
+TEST_F(Documents, RefusedEditDataFlushRefusesTheSave)
+{
+  const fs::path doc = home / "doc.quorv";
+  ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+  const ino_t saved = inode_of(doc);
+  bool (*const installed)(bContext *) = WM_document_hooks.edit_data_flush;
+  WM_document_hooks.edit_data_flush = [](bContext *) { return false; };
+  EXPECT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), -1);
+  WM_document_hooks.edit_data_flush = installed;
+  EXPECT_EQ(first_report(), "Out of memory for writing the edit mode changes back, \"" +
+                                doc.string() + "\" was not saved");
+  EXPECT_EQ(inode_of(doc), saved);
+  EXPECT_FALSE(fs::exists(doc.string() + "1"));
+}
+
 /* The backups are moved only when they are documents: a folder the user has under the document's
  * name, or under a backup's, stays where it is. */
 TEST_F(Documents, BackupsNeverMoveAFolder)

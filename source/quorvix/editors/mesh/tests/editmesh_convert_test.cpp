@@ -65,7 +65,7 @@ TEST_F(EditMeshConvert, SharedEdgeDrawBitFollowsFlatnessAndAllEdges)
     EM_editmesh_from_mesh(scene, ob);
     ASSERT_NE(me->edit_mesh, nullptr);
     EXPECT_EQ(me->edit_mesh->totedge, 7);
-    EM_mesh_from_editmesh(scene, ob);
+    EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
     ASSERT_EQ(me->totedge, 7);
     const MEdge *shared = stored_edge(me, 1, 2);
     ASSERT_NE(shared, nullptr);
@@ -91,7 +91,7 @@ TEST_F(EditMeshConvert, EdgeOfThreeFacesIsDrawnAndLooseEdgeIsLoose)
   Mesh *me = static_cast<Mesh *>(ob->data);
   add_loose_edge(me, 8, 9);
   EM_editmesh_from_mesh(scene, ob);
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
   const MEdge *triple = stored_edge(me, 0, 1);
   ASSERT_NE(triple, nullptr);
   EXPECT_NE(triple->flag & ME_EDGE_DRAW, 0);
@@ -113,7 +113,7 @@ TEST_F(EditMeshConvert, SelectedHiddenFaceIsStoredHiddenAndUnselected)
   first->select = EM_SELECT;
   first->hide = 1;
   second->select = EM_SELECT;
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
   ASSERT_EQ(me->totface, 2);
   EXPECT_EQ(me->mface[0].flag & (ME_FACE_HIDE | ME_FACE_SEL), ME_FACE_HIDE);
   EXPECT_EQ(me->mface[1].flag & (ME_FACE_HIDE | ME_FACE_SEL), ME_FACE_SEL);
@@ -153,7 +153,7 @@ TEST_F(EditMeshConvert, HooksAndVertexParentsFollowDeletedVertices)
   auto *gone = static_cast<EditMeshVert *>(QVI_list_link_at(&em->verts, 2));
   QVI_list_unlink(&em->verts, gone);
   EM_vert_release(em, gone);
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
 
   EXPECT_EQ(me->totvert, 4);
   ASSERT_EQ(hmd->totindex, 5);
@@ -219,7 +219,7 @@ TEST_F(EditMeshConvert, EditingANonReferenceKeyKeepsTheBasisAndMovesRelativeBloc
   auto *v0 = static_cast<EditMeshVert *>(em->verts.first);
   EXPECT_FLOAT_EQ(v0->co[2], 1.0f) << "vertices take the active block's positions";
   v0->co[0] += 0.5f;
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
 
   EXPECT_FLOAT_EQ(me->mvert[0].co[0], 0.0f) << "the mesh keeps the basis";
   EXPECT_FLOAT_EQ(me->mvert[0].co[2], 0.0f);
@@ -248,7 +248,7 @@ TEST_F(EditMeshConvert, ShortKeyBlockStillBuildsEdgesAndFaces)
   auto *v2 = v1->next;
   EXPECT_FLOAT_EQ(v1->co[2], 1.0f) << "inside the block: the key position";
   EXPECT_FLOAT_EQ(v2->co[2], 0.0f) << "past the block: the stored position";
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
   EXPECT_EQ(me->totface, 1) << "leaving edit mode keeps the face";
   EXPECT_EQ(me->totedge, 4);
   EXPECT_EQ(s.key1->totelem, 4);
@@ -284,7 +284,7 @@ TEST_F(EditMeshConvert, OutOfRangeSelectionEntriesAndKeyIndicesCountAsAbsent)
   auto *v3 = static_cast<EditMeshVert *>(em->verts.last);
   v3->key_index = 1000;
   v3->co[0] = 7.0f;
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
   EXPECT_FLOAT_EQ(me->mvert[3].co[0], 7.0f);
   EXPECT_FLOAT_EQ(block_co(s.key2, 3)[0], 7.0f);
   ASSERT_EQ(me->totselect, 2);
@@ -331,7 +331,7 @@ TEST_F(EditMeshConvert, HistoryIndicesCountsAndClearedScratchAfterWritingBack)
     }
     em->totvert = em->totedge = em->totface = 99;
     em->totvertsel = em->totedgesel = em->totfacesel = 99;
-    EM_mesh_from_editmesh(scene, ob);
+    EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
     const int counts[6] = {em->totvert, em->totedge, em->totface,
                            em->totvertsel, em->totedgesel, em->totfacesel};
     EM_counts_update(em);
@@ -510,7 +510,7 @@ TEST_F(EditMeshConvert, LoadedFaceDataLivesThroughReleaseNewFaceLayerAddAndWrite
   EXPECT_EQ(uv_of(em, made), 12.0f);
   EXPECT_NE(CustomData_block_active_element(&em->fdata, second->data, CDMCol), nullptr);
 
-  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
   ASSERT_EQ(me->totface, 2);
   const auto *back = static_cast<const MTFace *>(CustomData_active_layer_data(&me->fdata, CDMTFace));
   ASSERT_NE(back, nullptr);
@@ -565,7 +565,7 @@ TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
     }
     EXPECT_EQ(unclean, 0);
 
-    EM_mesh_from_editmesh(scene, ob);
+    EXPECT_TRUE(EM_mesh_from_editmesh(scene, ob));
     ASSERT_EQ(me->totvert, totvert);
     ASSERT_EQ(me->totedge, totedge);
     ASSERT_EQ(me->totface, totface);
@@ -662,6 +662,92 @@ TEST_F(EditMeshConvert, ShortOfMemoryTheLoadIsRefusedAndTheObjectKeepsWhatItHad)
     });
   }
   edit_mesh_free(ob);
+}
+
+/* Short of memory the write-back gave up the stored arrays first and then left the mesh with its
+ * counts and no arrays, so that leaving edit mode lost the mesh. Now it is refused with a line
+ * on standard error, the stored mesh and its shape keys as they were and the edit mesh kept
+ * whole; nothing is left allocated. With the heap taken whole and with small room kept (the
+ * arrays do not fit); with shape keys the key arrays are made beforehand too. */
+TEST_F(EditMeshConvert, ShortOfMemoryTheWriteBackIsRefusedAndTheMeshKeepsWhatItHad)
+{
+  constexpr int side = 80;
+  const struct {
+    const char *name;
+    bool keys;
+    int kept; /* blocks of small room; 0 takes the heap whole */
+  } cases[] = {
+      {"heap taken whole", false, 0},
+      {"small room kept", false, 8},
+      {"shape keys, small room kept", true, 8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [cos, faces] = quad_grid(side, [](int x, int y) { return (x + y) % 3; });
+    Object *ob = mesh_object(cos, faces);
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    if (c.keys) {
+      add_shape_keys(me);
+      ob->shapenr = 2;
+    }
+    const auto stored = [me] {
+      std::vector<char> bytes;
+      const auto add = [&](const void *data, size_t len) {
+        bytes.insert(bytes.end(), static_cast<const char *>(data),
+                     static_cast<const char *>(data) + len);
+      };
+      add(&me->totvert, sizeof(int[3]));
+      add(me->mvert, sizeof(MVert) * size_t(me->totvert));
+      add(me->medge, sizeof(MEdge) * size_t(me->totedge));
+      add(me->mface, sizeof(MFace) * size_t(me->totface));
+      if (me->key) {
+        for (auto *kb = static_cast<const KeyBlock *>(me->key->block.first); kb; kb = kb->next) {
+          add(kb->data, sizeof(float[3]) * size_t(kb->totelem));
+        }
+      }
+      return bytes;
+    };
+    ASSERT_TRUE(EM_editmesh_from_mesh(scene, ob));
+    EditMesh *em = me->edit_mesh;
+    /* The edit that only the edit mesh holds. */
+    static_cast<EditMeshVert *>(em->verts.first)->co[2] = 7.0f;
+    const std::vector<char> stored_before = stored();
+    qv_test::run_with_limited_address_space("editmesh_write_back", [&](const std::string &) {
+      const std::vector<uint32_t> before = edit_mesh_state(em);
+      const size_t blocks = MEM_blocks_in_use();
+      const auto write = [&] { return EM_mesh_from_editmesh(scene, ob); };
+      const auto written = c.kept ? qv_test::run_with_small_room_kept(c.kept, write)
+                                  : qv_test::run_with_heap_taken(sizeof(void *), write);
+      if (!written) {
+        return 1;
+      }
+      if (written->result) {
+        fprintf(stderr, "the write-back was not refused\n");
+        return 1;
+      }
+      int failures = edit_mesh_changed(em, before) + blocks_in_use_changed(blocks);
+      if (me->edit_mesh != em) {
+        fprintf(stderr, "the mesh has another edit mesh\n");
+        failures++;
+      }
+      if (stored() != stored_before) {
+        fprintf(stderr, "the stored mesh changed\n");
+        failures++;
+      }
+      if (written->said.find(": out of memory for the stored arrays of 6561 vertices") ==
+          std::string::npos) {
+        fprintf(stderr, "standard error: %s\n", written->said.c_str());
+        failures++;
+      }
+      return failures;
+    });
+    /* With memory the edit reaches the stored mesh. */
+    ASSERT_TRUE(EM_mesh_from_editmesh(scene, ob));
+    const float *co = c.keys ? block_co(static_cast<KeyBlock *>(me->key->block.first)->next, 0)
+                             : me->mvert[0].co;
+    EXPECT_FLOAT_EQ(co[2], 7.0f);
+    edit_mesh_free(ob);
+  }
 }
 
 } // namespace

@@ -212,7 +212,7 @@ TEST_F(MeshDegenerateOps, EveryExecKeepsTheEditMeshWhole)
         EXPECT_EQ(check_consistent(em), "");
         /* What is left is written back whole: every stored edge and face names a stored
          * vertex. */
-        EM_mesh_from_editmesh(scene, scene->obedit);
+        EXPECT_TRUE(EM_mesh_from_editmesh(scene, scene->obedit));
         EXPECT_EQ(me->totvert, em->totvert);
         EXPECT_EQ(me->totface, em->totface);
         for (int i = 0; i < me->totedge; i++) {

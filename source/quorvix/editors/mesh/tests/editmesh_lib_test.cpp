@@ -621,4 +621,53 @@ TEST(EditMeshCreation, ShortOfMemoryNothingIsMade)
   });
 }
 
+
+/* With the records reserved, only the edge table itself is refused: an edge it cannot hold is
+ * refused with it, since later lookups would miss it and make the shared edge a second time. */
+TEST(EditMeshCreation, ShortOfMemoryForTheEdgeTableNothingIsMade)
+{
+  qv_test::run_with_limited_address_space("editmesh_edge_table", [](const std::string &) {
+    const struct {
+      const char *name;
+      void *(*make)(EditMesh *, EditMeshVert *const *);
+    } cases[] = {
+        {"edge", [](EditMesh *em, EditMeshVert *const *v) -> void * {
+           return EM_edge_create(em, v[0], v[1], nullptr);
+         }},
+        {"face", [](EditMesh *em, EditMeshVert *const *v) -> void * {
+           return EM_face_create(em, v[0], v[1], v[2], nullptr, nullptr, nullptr);
+         }},
+    };
+    int failures = 0;
+    for (const auto &cs : cases) {
+      EditMeshFixture m;
+      EditMeshVert *const verts[3] = {m.vert(0, 0, 0), m.vert(1, 0, 0), m.vert(0, 1, 0)};
+      em_block_reserve(m.em, 0, 3, 1);
+      if (m.em->edge_hash) {
+        fprintf(stderr, "%s: the fixture has an edge table already\n", cs.name);
+        return failures + 1;
+      }
+      const auto run =
+          qv_test::run_with_heap_taken(sizeof(void *), [&] { return cs.make(m.em, verts); });
+      if (!run) {
+        return failures + 1;
+      }
+      if (run->result || m.em->totedge != 0 || m.em->edges.first || m.em->faces.first) {
+        fprintf(stderr, "%s: made %p with %d edges and %d faces, %s in the table\n", cs.name,
+                run->result, m.em->totedge, m.em->totface,
+                EM_edge_lookup(m.em, verts[0], verts[1]) ? "found" : "not found");
+        failures++;
+      }
+      /* With memory again the edge is made once and found. */
+      EditMeshEdge *eed = EM_edge_create(m.em, verts[0], verts[1], nullptr);
+      if (!eed || EM_edge_create(m.em, verts[1], verts[0], nullptr) != eed ||
+          m.em->totedge != 1) {
+        fprintf(stderr, "%s: afterwards %d edges for one pair\n", cs.name, m.em->totedge);
+        failures++;
+      }
+    }
+    return failures;
+  });
+}
+
 } // namespace

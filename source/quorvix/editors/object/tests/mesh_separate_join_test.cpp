@@ -2,6 +2,8 @@
  * the active one or into its shape keys. */
 
 #include "mesh_objects_fixture.h"
+#include "editmesh_quad_grid.h"
+#include "qv_test_address_space_limit.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_key.h"
@@ -104,6 +106,48 @@ TEST_F(SeparateJoin, OneCubeFaceLeavesAHoledCubeAndAnObjectOfOneFace)
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     EXPECT_EQ(EM_edge_lookup(em, eed->v1, eed->v2), eed);
   }
+}
+
+/* Short of memory for the new object's stored arrays, the separated part was lost: it had left
+ * the edit mesh, and its own edit mesh was freed after a write-back that left nothing. Now it
+ * goes back into the edit mesh, every edge still found, and the separate is refused. In a child
+ * with the address space limited and small room kept: the records fit, the arrays do not. */
+TEST_F(SeparateJoin, ShortOfMemoryForTheNewMeshTheSeparatedPartStays)
+{
+  const auto [cos, faces] = quad_grid(100, [](int, int) { return 0; });
+  Object *ob = add_mesh(cos, faces, true);
+  EditMesh *em = enter_edit(ob);
+  EM_flag_set_all(em, EM_SELECT);
+  const int counts[3] = {em->totvert, em->totedge, em->totface};
+  qv_test::run_with_limited_address_space("separate", [&](const std::string &) {
+    const auto separated = qv_test::run_with_small_room_kept(
+        128, [&] { return mesh_separate_selected(scene, QKE_scene_find_base(ob, scene)); });
+    if (!separated) {
+      return 1;
+    }
+    int failures = 0;
+    if (separated->result ||
+        separated->said.find("out of memory for the stored arrays") == std::string::npos) {
+      fprintf(stderr, "separated %d, standard error: %s\n", separated->result,
+              separated->said.c_str());
+      failures++;
+    }
+    if (em->totvert != counts[0] || em->totedge != counts[1] || em->totface != counts[2] ||
+        QVI_list_count(&em->verts) != counts[0] || QVI_list_count(&em->edges) != counts[1] ||
+        QVI_list_count(&em->faces) != counts[2]) {
+      fprintf(stderr, "the edit mesh has %d vertices, %d edges, %d faces\n", em->totvert,
+              em->totedge, em->totface);
+      failures++;
+    }
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (EM_edge_lookup(em, eed->v1, eed->v2) != eed) {
+        fprintf(stderr, "an edge is not found by its ends\n");
+        failures++;
+        break;
+      }
+    }
+    return failures;
+  });
 }
 
 /* The new object is a copy of the old one through the kernel's object copy, which takes the

@@ -5,6 +5,9 @@
 #include "mesh_objects_fixture.h"
 
 #include "ED_curve.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "qv_test_address_space_limit.h"
 #include "QVI_listbase.h"
 
 #include "curve_types.h"
@@ -206,6 +209,63 @@ TEST_F(ObjectAdd, SurfacesLampsAndRefusals)
   const int count = objects();
   EXPECT_EQ(run("OBJECT_OT_text_add"), OPERATOR_CANCELLED);
   EXPECT_EQ(objects(), count);
+}
+
+/* Short of memory the add went on with an object that had no data or no base (the transform
+ * setup then met a null base) and gave it as added. Now it gives either the whole object (data,
+ * base, active, placed) or null with nothing of it left. Run with growing room under an
+ * address-space limit, so that each allocation of the add is refused in turn, till it is made. */
+TEST_F(ObjectAdd, ShortOfMemoryTheAddIsWholeOrNothing)
+{
+  const struct {
+    const char *name;
+    short type;
+  } cases[] = {
+      {"empty", OB_EMPTY},
+      {"lamp", OB_LAMP},
+      {"camera", OB_CAMERA},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    qv_test::run_with_limited_address_space("object_add", [&](const std::string &) {
+      Main *main = QKE_globals.main;
+      int failures = 0;
+      for (size_t room = 0; room <= 64 * 1024; room += 64) {
+        const int objects_before = objects(), bases_before = QVI_list_count(&scene->base);
+        const int lamps_before = QVI_list_count(&main->lamps),
+                  cameras_before = QVI_list_count(&main->cameras);
+        Base *active_before = scene->basact;
+        const float loc[3] = {1, 2, 3}, rot[3] = {0, 0, 0};
+        const auto added = qv_test::run_with_room_left(
+            room, [&] { return ED_object_add_of_type(C, c.type, loc, rot, 0, 1); });
+        if (!added) {
+          return failures + 1;
+        }
+        const int made = objects() - objects_before;
+        const int data_made = QVI_list_count(&main->lamps) - lamps_before +
+                              QVI_list_count(&main->cameras) - cameras_before;
+        if (Object *ob = added->result) {
+          if (made != 1 || QVI_list_count(&scene->base) != bases_before + 1 || newest() != ob ||
+              ob->loc[2] != 3.0f || ob->type != c.type ||
+              (c.type != OB_EMPTY) != (ob->data != nullptr) ||
+              data_made != (c.type != OB_EMPTY)) {
+            fprintf(stderr, "%zu bytes: finished with %d objects and %d data made\n", room, made,
+                    data_made);
+            failures++;
+          }
+          return failures;
+        }
+        if (made != 0 || data_made != 0 || QVI_list_count(&scene->base) != bases_before ||
+            scene->basact != active_before) {
+          fprintf(stderr, "%zu bytes: refused with %d objects and %d data made\n", room, made,
+                  data_made);
+          failures++;
+        }
+      }
+      fprintf(stderr, "the add never finished\n");
+      return failures + 1;
+    });
+  }
 }
 
 } // namespace

@@ -164,6 +164,77 @@ TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
   ED_object_editmode_leave(C, EM_FREEDATA);
 }
 
+/* Short of memory for the stored arrays, leaving edit mode left the mesh with its counts and no
+ * arrays and freed the edit mesh: the mesh was lost. Now the leave is refused with a report, the
+ * object stays in edit mode with its edit mesh (the edit in it) and the stored mesh as it was;
+ * the toggle is cancelled, and the flush a save makes says so (the save is then refused). */
+TEST_F(ObjectModes, ShortOfMemoryForTheStoredMeshLeavingStaysInEditMode)
+{
+  constexpr int side = 80;
+  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
+  Object *ob = scene_mesh_object(scene, cos, faces);
+  scene->basact = QKE_scene_find_base(ob, scene);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
+  /* Where a leave without an operator reports. */
+  CTX_set_window_manager(C, &wm);
+  QKE_report_list_init(&wm.reports, RPT_STORE);
+  const struct {
+    const char *name;
+    int flag; /* of the leave; -1 toggles */
+  } cases[] = {
+      {"toggle", -1},
+      {"flush while editing", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(exec(toggle), OPERATOR_FINISHED);
+    EditMesh *em = me->edit_mesh;
+    ASSERT_NE(em, nullptr);
+    static_cast<EditMeshVert *>(em->verts.first)->co[2] = 7.0f;
+    const MVert *mvert = me->mvert;
+    qv_test::run_with_limited_address_space("editmode_leave", [&](const std::string &) {
+      const auto left = qv_test::run_with_small_room_kept(8, [&] {
+        return c.flag < 0 ? exec(toggle) == OPERATOR_FINISHED
+                          : ED_object_editmode_leave(C, c.flag);
+      });
+      if (!left) {
+        return 1;
+      }
+      int failures = 0;
+      const ReportList *said = c.flag < 0 ? &reports : &wm.reports;
+      const auto *report = static_cast<const Report *>(said->list.last);
+      const std::string message = report ? report->message : "";
+      if (left->result ||
+          message != "Out of memory for the mesh of 6561 vertices, 12960 edges and 6400 faces: "
+                     "staying in edit mode, the edits are kept") {
+        fprintf(stderr, "left %d, report \"%s\"\n", int(left->result), message.c_str());
+        failures++;
+      }
+      if (scene->obedit != ob || !(ob->mode & OB_MODE_EDIT) || me->edit_mesh != em ||
+          static_cast<EditMeshVert *>(em->verts.first)->co[2] != 7.0f) {
+        fprintf(stderr, "edit mode was left or the edit lost: mode %d, edit mesh %p\n", ob->mode,
+                static_cast<void *>(me->edit_mesh));
+        failures++;
+      }
+      if (me->mvert != mvert || me->totvert != side * side + 2 * side + 1 || !me->medge ||
+          !me->mface || me->mvert[0].co[2] != 0.0f) {
+        fprintf(stderr, "the stored mesh changed: %d vertices, arrays %p %p %p\n", me->totvert,
+                static_cast<void *>(me->mvert), static_cast<void *>(me->medge),
+                static_cast<void *>(me->mface));
+        failures++;
+      }
+      return failures;
+    });
+    EXPECT_EQ(exec(toggle), OPERATOR_FINISHED) << "with memory the edit mesh is written back";
+    EXPECT_EQ(me->edit_mesh, nullptr);
+    EXPECT_FLOAT_EQ(me->mvert[0].co[2], 7.0f);
+    me->mvert[0].co[2] = 0.0f;
+  }
+  QKE_report_list_clear(&wm.reports);
+  CTX_set_window_manager(C, nullptr);
+}
+
 /* A document saved in edit mode reads back with the object's mode saying edit and no edit
  * data: the toggle enters edit mode once (leaving the other modes it says) instead of calling
  * itself to leave an edit mode that is not there. */
