@@ -166,6 +166,13 @@ void wm_recent_files_store(void)
   if (first && std::strcmp(first->filepath, current) == 0) {
     return;
   }
+  /* The list holds one path a line: a name with a line break in it would come back as two
+   * other paths, each opening the wrong file or none. */
+  if (std::strpbrk(current, "\n\r")) {
+    std::fprintf(stderr, "%s: not kept among the recent files: its name holds a line break\n",
+                 current);
+    return;
+  }
   char qlog[QVI_PATH_MAX], temp[QVI_PATH_MAX + 8];
   if (!recent_path_of_qlog(qlog)) {
     return;

@@ -214,6 +214,25 @@ TEST_F(Documents, RecentFilesDropDeletedPathsAndSkipARepeatedFirst)
   EXPECT_EQ(QVI_list_count(&QKE_globals.recent_files), 2);
 }
 
+/* A document whose name holds a line break is saved but left out of the recent files, which
+ * would have read it back as two other paths. */
+TEST_F(Documents, NameWithALineBreakStaysOutOfTheRecentFiles)
+{
+  const fs::path qlog = home / WM_RECENT_FILES_NAME;
+  const fs::path kept = home / "kept.quorv";
+  ASSERT_EQ(WM_document_save(C, kept.c_str(), 0, &reports), 0) << first_report();
+  for (const char *odd : {"two\nlines.quorv", "carriage\rreturn.quorv"}) {
+    SCOPED_TRACE(odd);
+    const fs::path doc = home / odd;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              doc.string() + ": not kept among the recent files: its name holds a line break\n");
+    EXPECT_TRUE(fs::exists(doc));
+    EXPECT_EQ(lines_of(qlog), std::vector<std::string>{kept.string()});
+  }
+}
+
 TEST_F(Documents, AutosaveWaitsWhileAModalOperatorRuns)
 {
   wmWindowManager wm = {};
