@@ -17,7 +17,10 @@
 #include "QKE_sound_audio.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 static AUD_IFactory *creator_audio_sound(AUD_Sound *sound)
 {
@@ -27,6 +30,18 @@ static AUD_IFactory *creator_audio_sound(AUD_Sound *sound)
 static AUD_DeviceHandle *creator_audio_handle(AUD_Handle *handle)
 {
   return static_cast<AUD_DeviceHandle *>(handle);
+}
+
+/* A pipe nobody writes to would hold the reader (and the program) until a writer comes, and a
+ * device never ends: only a regular file (or a link to one) is handed to the library. */
+static bool creator_audio_regular_file(const char *path)
+{
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a regular file\n", path);
+    return false;
+  }
+  return true;
 }
 
 /* Keeps a source only when it can be read. */
@@ -47,7 +62,9 @@ static const QKE_AudioLibrary creator_audio_library = {
     AUD_device_lock,
     AUD_device_unlock,
     [](const char *path) -> AUD_Sound * {
-      return path && path[0] ? creator_audio_readable(AUD_sound_load_file(path)) : nullptr;
+      return path && path[0] && creator_audio_regular_file(path)
+                 ? creator_audio_readable(AUD_sound_load_file(path))
+                 : nullptr;
     },
     [](const void *bytes, int size) -> AUD_Sound * {
       if (!bytes || size <= 0) {
@@ -56,9 +73,7 @@ static const QKE_AudioLibrary creator_audio_library = {
       return creator_audio_readable(
           AUD_sound_load_memory(static_cast<const unsigned char *>(bytes), size_t(size)));
     },
-    [](AUD_Sound *source) -> AUD_Sound * {
-      return AUD_sound_buffer(creator_audio_sound(source));
-    },
+    [](AUD_Sound *source) -> AUD_Sound * { return AUD_sound_buffer(creator_audio_sound(source)); },
     [](AUD_Sound *source) -> AUD_Sound * {
       return source ? AUD_sound_loop(creator_audio_sound(source)) : nullptr;
     },

@@ -5,6 +5,7 @@
 
 #include "AUD_SequencerFactory.h"
 #include "audio_test_sources.h"
+#include "qv_test_wait.h"
 #include "QKE_sound.h"
 #include "QKE_sound_audio.h"
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +52,20 @@ TEST_F(CreatorAudio, SourcesFollowTheKernelsContract)
   EXPECT_EQ(QKE_audio.AUD_factory_from_file("/nonexistent/missing.wav"), nullptr)
       << "a file that cannot be read gives no source";
   EXPECT_EQ(QKE_audio.AUD_factory_from_file(""), nullptr);
+  /* Neither a pipe nobody writes to (refused without waiting for a writer) nor a device. */
+  const std::string pipe = path + ".pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &odd : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(odd);
+    AUD_Sound *source = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(QV_returns_without_pipe_writer(
+        pipe, [&] { source = QKE_audio.AUD_factory_from_file(odd.c_str()); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), odd + ": not a regular file\n");
+    EXPECT_EQ(source, nullptr);
+    QKE_audio.AUD_factory_delete(source);
+  }
+  std::remove(pipe.c_str());
   const char garbage[] = "not a sound file at all";
   EXPECT_EQ(QKE_audio.AUD_factory_from_buffer(garbage, int(sizeof(garbage))), nullptr);
   EXPECT_EQ(QKE_audio.AUD_factory_from_buffer(garbage, 0), nullptr);

@@ -203,6 +203,13 @@ bool scan_document(const char *path, std::string &reason, DocumentFindings &find
 
 bool collada_document_check(const char *path, std::string &reason, DocumentFindings &findings)
 {
+  /* The document is read several times; a pipe would hold the first read until a writer comes
+   * (and give the later ones nothing), a device would never end. */
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return false;
+  }
   bool doctype = false;
   if (!document_read(path, false, reason, &doctype)) {
     return false;

@@ -415,6 +415,11 @@ bool collada_write_document(Scene *scene, const char *path)
   const std::string target = target_name;
   struct stat st;
   const bool replacing = ::stat(target.c_str(), &st) == 0;
+  /* A document the user may not write stays as it is, refused for that reason. */
+  if (replacing && ::access(target.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, std::strerror(errno));
+    return false;
+  }
   const std::string temp = target + "@";
   const auto fail = [&](const char *reason) {
     std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, reason);
@@ -432,8 +437,9 @@ bool collada_write_document(Scene *scene, const char *path)
                  std::strerror(error_number));
     return false;
   }
-  /* The document replaced keeps its permissions (a private one stays private). */
-  if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) {
+  /* The document replaced keeps its permissions (a private one stays private); modes that
+   * take the owner's writing away come only once the writer is done with the file. */
+  if (replacing && ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
     const int error_number = errno;
     ::close(fd);
     return fail(std::strerror(error_number));
@@ -453,6 +459,9 @@ bool collada_write_document(Scene *scene, const char *path)
   int error_number = 0;
   if (!collada_document_is_whole(temp.c_str(), &error_number)) {
     return fail(std::strerror(error_number));
+  }
+  if (replacing && ::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
+    return fail(std::strerror(errno));
   }
   if (QVI_file_rename_replace(temp.c_str(), target.c_str()) != 0) {
     return fail(std::strerror(errno));

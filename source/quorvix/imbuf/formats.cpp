@@ -14,9 +14,11 @@
 #include "QVI_string.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,6 +298,73 @@ ImBuf *IMB_imbuf_test_file(const char *path, int flags)
   return ibuf;
 }
 
+static thread_local const char *imb_save_target = nullptr;
+
+const char *imb_save_target_name(const char *written)
+{
+  return imb_save_target ? imb_save_target : written;
+}
+
+int imb_save_replacing(ImBuf *ibuf, const char *path, int flags,
+                       int (*save)(ImBuf *ibuf, const char *path, int flags))
+{
+  /* An empty name, a link that leads nowhere (or in a loop), a device, pipe or folder: the
+   * writer meets them as they are and says why it cannot write there. */
+  struct stat at;
+  if (!path[0] || (lstat(path, &at) == 0 && S_ISLNK(at.st_mode) && stat(path, &at) != 0)) {
+    return save(ibuf, path, flags);
+  }
+  char target[PATH_MAX];
+  if (QVI_file_replace_target(path, target, sizeof(target)) != 0) {
+    return save(ibuf, path, flags);
+  }
+  struct stat old;
+  const bool replacing = stat(target, &old) == 0;
+  const char *slash = std::strrchr(target, '/');
+  const size_t name_length = std::strlen(slash ? slash + 1 : target);
+  const std::string folder = slash ? std::string(target, size_t(slash - target) + 1) : ".";
+  if (replacing && (access(target, W_OK) != 0 || access(folder.c_str(), W_OK | X_OK) != 0)) {
+    /* A read-only file stays refused; a file we may write in a folder we may not add to is
+     * written over where it is. */
+    return save(ibuf, path, flags);
+  }
+  char temporary[PATH_MAX + 32];
+  if (name_length + 8 <= NAME_MAX) {
+    std::snprintf(temporary, sizeof(temporary), "%s.saving~", target);
+  } else {
+    /* A name this long has no room for the suffix: a short hidden one in the same folder. */
+    std::snprintf(temporary, sizeof(temporary), "%.*s.saving~%ld",
+                  int(slash ? slash + 1 - target : 0), target, long(getpid()));
+  }
+  /* What a crash left under the temporary name goes first: a link there must not be written
+   * through. */
+  struct stat left;
+  if (lstat(temporary, &left) == 0 && !S_ISDIR(left.st_mode)) {
+    unlink(temporary);
+  }
+  const char *outer_target = imb_save_target;
+  imb_save_target = path;
+  int ok = save(ibuf, temporary, flags);
+  imb_save_target = outer_target;
+  if (ok && replacing) {
+    /* The picture keeps the mode and group of the file it replaces. */
+    chmod(temporary, old.st_mode & 07777);
+    if (chown(temporary, uid_t(-1), old.st_gid) != 0) {
+      /* another group is not ours to give: the file keeps ours */
+    }
+  }
+  if (ok && std::rename(temporary, target) != 0) {
+    QVI_error_print(nullptr, errno, "%s: cannot rename the saved picture into place", path);
+    ok = 0;
+  }
+  if (!ok) {
+    const int failure = errno;
+    unlink(temporary); /* never a folder of that name */
+    errno = failure;
+  }
+  return ok;
+}
+
 int IMB_imbuf_save_file(ImBuf *ibuf, const char *path, int flags)
 {
   if (!ibuf) {
@@ -308,6 +377,9 @@ int IMB_imbuf_save_file(ImBuf *ibuf, const char *path, int flags)
     }
     if (!(h->flags & IM_FTYPE_FLOAT) && ibuf->float_pixels && !ibuf->byte_pixels) {
       IMB_float_to_byte_rect(ibuf);
+    }
+    if (path && !(flags & IMBUF_ENCODED) && !imb_jpeg_saves_fields(ibuf)) {
+      return imb_save_replacing(ibuf, path, flags, h->save_file);
     }
     return h->save_file(ibuf, path, flags);
   }

@@ -51,8 +51,8 @@ Text *QKE_text_add_empty(const char *name);
  * be null) resolves a "//" path. name keeps path as passed. Null when the path does not fit, the
  * file cannot be opened or read, or on no memory. */
 Text *QKE_text_load(const char *path, const char *relbase);
-/* QKE_text_load that also reports why a file holding a zero byte is refused (reports may be
- * null). A file ending in a line feed sets TXT_FINAL_NEWLINE, which the editor's save keeps. */
+/* QKE_text_load that also reports which file could not be read and why, including a file holding
+ * a zero byte or one that is no regular file (reports may be null). A file ending in a line feed sets TXT_FINAL_NEWLINE, which the editor's save keeps. */
 Text *QKE_text_load_reported(const char *path, const char *relbase, ReportList *reports);
 /* Replaces the lines with the file's content ("//" against the document path) and starts a fresh
  * history; markers stay. 1 on success; 0 without a name or when the file cannot be read or holds

@@ -5,6 +5,7 @@
 #include "QVI_string.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <zlib.h>
 
 int QKE_read_foreign_file(Scene *scene, const char *path)
@@ -14,6 +15,12 @@ int QKE_read_foreign_file(Scene *scene, const char *path)
     return 0;
   }
 
+  /* A pipe nobody writes to would hold the open until a writer comes, a device might never end:
+   * neither is a foreign file, and the document reader refuses them with the reason. */
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    return 0;
+  }
   /* Through the gz reader a compressed document shows its own first bytes. */
   gzFile gz = gzopen(path, "rb");
   if (gz == nullptr) {

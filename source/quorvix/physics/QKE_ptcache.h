@@ -131,6 +131,9 @@ void QKE_ptcache_frame_range(PTCacheID *pid, Scene *scene, float frame, int *sta
                              float *timescale);
 int QKE_ptcache_read_frame(PTCacheID *pid, float frame, float fps);
 int QKE_ptcache_write_frame(PTCacheID *pid, int frame);
+/* How many frames could not be written to a disk cache since the program started (each said
+ * once on standard error with the file and the reason): a bake compares it before and after. */
+int QKE_ptcache_disk_write_failures(void);
 void QKE_ptcache_clear(PTCacheID *pid, int mode, int frame);
 int QKE_ptcache_reset(Scene *scene, PTCacheID *pid, int mode);
 int QKE_ptcache_reset_all_of_object(Scene *scene, Object *ob, int mode);

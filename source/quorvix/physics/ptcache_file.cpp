@@ -1,9 +1,13 @@
 #include "ptcache_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include <fcntl.h>
 #include <lzma.h>
@@ -178,6 +182,36 @@ static bool ptcache_private_folder(const char *dir)
   return ok;
 }
 
+static std::atomic<int> ptcache_write_failures{0};
+static std::mutex ptcache_said_lock;
+static std::string ptcache_said; /* the last failure said, until a frame is written again */
+
+int QKE_ptcache_disk_write_failures(void)
+{
+  return ptcache_write_failures.load();
+}
+
+/* A frame that could not go to disk is lost to the cache: one line with the file and why, not
+ * repeated for every frame that fails in the same folder for the same reason. */
+static void ptcache_write_failed(const char *path, int error)
+{
+  ptcache_write_failures++;
+  const char *reason = error ? std::strerror(error) : "the write failed";
+  const char *slash = std::strrchr(path, '/');
+  const std::string said = std::string(path, slash ? size_t(slash - path) : 0) + reason;
+  std::lock_guard<std::mutex> lock(ptcache_said_lock);
+  if (said != ptcache_said) {
+    std::fprintf(stderr, "%s: cannot write the point cache frame: %s\n", path, reason);
+    ptcache_said = said;
+  }
+}
+
+static void ptcache_write_succeeded(void)
+{
+  std::lock_guard<std::mutex> lock(ptcache_said_lock);
+  ptcache_said.clear();
+}
+
 static bool ptcache_make_folder(PTCacheID *pid)
 {
   char dir[PTCACHE_PATH_MAX];
@@ -229,10 +263,14 @@ PTCacheFile *ptcache_disk_open(PTCacheID *pid, int mode, int frame)
       fp = fopen(name, "rb");
     }
     pf->length = fp ? QVI_file_size(name) : 0;
-  }
-  else if (ptcache_make_folder(pid)) {
+  } else if (!ptcache_make_folder(pid)) {
+    ptcache_write_failed(name, errno);
+  } else {
     if (mode == PTCACHE_FILE_WRITE) {
       fp = ptcache_open_temp(pf);
+      if (!fp) {
+        ptcache_write_failed(name, errno);
+      }
     }
     else if (QVI_path_exists(name)) {
       fp = ptcache_open_temp(pf);
@@ -272,15 +310,20 @@ int ptcache_disk_close(PTCacheFile *pf, bool ok)
   }
   int result = 1;
   if (pf->temp_path[0]) {
+    /* A write that failed before the close left its reason in errno. */
+    const int earlier = ok ? 0 : errno;
+    errno = 0;
     ok = fflush(pf->fp) == 0 && ok;
     ok = fclose(pf->fp) == 0 && ok;
     if (ok && rename(pf->temp_path, pf->final_path) != 0) {
-      fprintf(stderr, "%s: %s\n", pf->final_path, strerror(errno));
       ok = false;
     }
     if (!ok) {
+      ptcache_write_failed(pf->final_path, earlier ? earlier : errno);
       unlink(pf->temp_path);
       result = 0;
+    } else {
+      ptcache_write_succeeded();
     }
   }
   else {

@@ -34,6 +34,10 @@
 #include <cwchar>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 constexpr int QPY_TEXT_USE_MODULE = 0x10;
 
 static int qpy_call_depth = 0;
@@ -738,31 +742,52 @@ void qpy_debug_print_object(const char *label, PyObject *object)
 
 /* The whole file at path as a new guarded text of *r_size bytes (and a terminator), or null with
  * errno set. */
-static char *qpy_file_read(const char *path, size_t *r_size)
+/* The whole script file, or null with *r_reason saying why. Only a regular file is read: a pipe
+ * nobody writes to would hold the program at its open, and a device such as /dev/zero never
+ * ends. */
+static char *qpy_file_read(const char *path, size_t *r_size, const char **r_reason)
 {
-  FILE *file = std::fopen(path, "rb");
+  *r_reason = nullptr;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    *r_reason = fd < 0 ? std::strerror(error)
+                       : (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    return nullptr;
+  }
+  FILE *file = ::fdopen(fd, "rb");
   if (!file) {
+    *r_reason = std::strerror(errno);
+    ::close(fd);
     return nullptr;
   }
   size_t size = 0, capacity = 4096;
   char *text = static_cast<char *>(MEM_alloc_block(capacity, "qpy script file"));
   size_t got;
-  while ((got = std::fread(text + size, 1, capacity - size - 1, file)) > 0) {
+  while (text && (got = std::fread(text + size, 1, capacity - size - 1, file)) > 0) {
     size += got;
     if (capacity - size - 1 == 0) {
       char *bigger = static_cast<char *>(MEM_alloc_block(capacity * 2, "qpy script file"));
-      std::memcpy(bigger, text, size);
+      if (bigger) {
+        std::memcpy(bigger, text, size);
+      }
       MEM_free_block(text);
       text = bigger;
       capacity *= 2;
     }
   }
-  const bool failed = std::ferror(file);
-  const int error = errno;
+  const bool failed = !text || std::ferror(file);
+  const int error = text ? errno : ENOMEM;
   std::fclose(file);
   if (failed) {
-    MEM_free_block(text);
-    errno = error;
+    if (text) {
+      MEM_free_block(text);
+    }
+    *r_reason = std::strerror(error);
     return nullptr;
   }
   text[size] = '\0';
@@ -814,10 +839,10 @@ static bool qpy_source_has_null(PyObject *filename, const char *source, size_t s
 PyObject *qpy_file_compile(const char *path)
 {
   size_t size = 0;
-  char *source = qpy_file_read(path, &size);
+  const char *reason = nullptr;
+  char *source = qpy_file_read(path, &size, &reason);
   if (!source) {
-    PyErr_Format(PyExc_SystemError, "Python file \"%s\" could not be opened: %s", path,
-                 std::strerror(errno));
+    PyErr_Format(PyExc_SystemError, "Python file \"%s\" could not be opened: %s", path, reason);
     return nullptr;
   }
   PyObject *filename = PyUnicode_DecodeFSDefault(path);

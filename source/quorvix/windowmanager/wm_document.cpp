@@ -166,6 +166,13 @@ void wm_recent_files_store(void)
   if (first && std::strcmp(first->filepath, current) == 0) {
     return;
   }
+  /* The list holds one path a line: a name with a line break in it would come back as two
+   * other paths, each opening the wrong file or none. */
+  if (std::strpbrk(current, "\n\r")) {
+    std::fprintf(stderr, "%s: not kept among the recent files: its name holds a line break\n",
+                 current);
+    return;
+  }
   char qlog[QVI_PATH_MAX], temp[QVI_PATH_MAX + 8];
   if (!recent_path_of_qlog(qlog)) {
     return;
@@ -219,15 +226,22 @@ int WM_document_save(bContext *C, const char *path, int write_flags, ReportList 
     return -1;
   }
   Main *bmain = CTX_get_main(C);
+  char name[QVI_PATH_MAX];
+  wm_document_save_name(path, name);
+  /* The same file under another name ("./", "..", a link, the added extension) is the library
+   * all the same: written over, the document would link from itself. */
+  struct stat target;
+  const bool target_exists = ::stat(name, &target) == 0;
   for (auto *lib = bmain ? static_cast<Library *>(bmain->libraries.first) : nullptr; lib;
        lib = static_cast<Library *>(lib->id.next)) {
-    if (std::strcmp(lib->filename, path) == 0) {
+    struct stat used;
+    const bool same_file = target_exists && ::stat(lib->filename, &used) == 0 &&
+                           used.st_dev == target.st_dev && used.st_ino == target.st_ino;
+    if (std::strcmp(lib->filename, path) == 0 || same_file) {
       QKE_report_list_add(reports, RPT_ERROR, "Cannot overwrite used library");
       return -1;
     }
   }
-  char name[QVI_PATH_MAX];
-  wm_document_save_name(path, name);
 
   if (write_flags & QKE_FILE_AUTOPACK) {
     QKE_pack_all(bmain, reports);

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static std::string read_file(const std::string &path)
@@ -210,6 +212,44 @@ TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheReason)
   EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: "), std::string::npos)
       << messages;
   EXPECT_NE(messages.find("No such file or directory"), std::string::npos) << messages;
+}
+
+/* A document the user may not write is refused with that reason and left as it was: the
+ * writer was handed a temporary file with the old document's read-only mode, failed to open it
+ * with a message of its own and leaked its buffer. */
+TEST_F(ColladaExportTest, ReadOnlyDocumentIsRefusedAndKept)
+{
+  const passwd *nobody = getpwnam("nobody");
+  if (getuid() != 0 || nobody == nullptr) {
+    GTEST_SKIP() << "needs root to write as nobody";
+  }
+  add(OB_EMPTY, "E");
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  exported = dir + "/read_only.dae";
+  std::ofstream(exported) << "old";
+  ASSERT_EQ(chown(exported.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(exported.c_str(), 0444), 0);
+  std::fflush(nullptr);
+  const std::string said = dir + "/said.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0 ||
+        !std::freopen(said.c_str(), "w", stderr)) {
+      _exit(3);
+    }
+    const bool written = collada_write_document(scene, exported.c_str());
+    std::fflush(stderr);
+    _exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the export is refused";
+  EXPECT_EQ(read_file(said),
+            exported + ": cannot write the COLLADA document: " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(read_file(exported), "old");
+  EXPECT_FALSE(QVI_path_exists((exported + "@").c_str())) << "no temporary is left";
 }
 
 /* A write cut short (a full disk, here a file size limit) fails with the reason, leaves the

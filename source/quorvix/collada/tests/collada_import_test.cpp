@@ -11,8 +11,10 @@
 #include "scene_types.h"
 
 #include "QVI_math_matrix.h"
+#include "qv_test_wait.h"
 
 #include <cmath>
+#include <sys/stat.h>
 
 /* The loader never frees the part loaders of elements it is inside when it stops, and hands
  * them to no one: on some lesser complaints inside an effect (the comma colours below), and when
@@ -124,10 +126,26 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
         << messages;
     EXPECT_NE(messages.find(c.reason), std::string::npos) << c.name << ": " << messages;
   }
-  EXPECT_FALSE(import_path(dir + "/missing.dae"));
-  EXPECT_NE(messages.find("missing.dae: cannot read the COLLADA document: No such file"),
-            std::string::npos)
-      << messages;
+  /* Files the document cannot be: said so at once, a pipe nobody writes to without waiting. */
+  const std::string pipe = dir + "/pipe.dae";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char *reason;
+  } unreadable[] = {
+      {dir + "/missing.dae", "No such file"},
+      {dir, "Is a directory"},
+      {pipe, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+  };
+  for (const auto &c : unreadable) {
+    bool imported = true;
+    EXPECT_TRUE(QV_returns_without_pipe_writer(pipe, [&] { imported = import_path(c.path); }));
+    EXPECT_FALSE(imported) << c.path;
+    EXPECT_NE(messages.find(c.path + ": cannot read the COLLADA document: " + c.reason),
+              std::string::npos)
+        << messages;
+  }
 }
 
 /* Colours with commas for decimal points (what one FBX exporter wrote) and a texture naming an

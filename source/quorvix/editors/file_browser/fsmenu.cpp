@@ -203,6 +203,13 @@ void folder_menu_read(FolderMenu *menu, const char *file)
   std::fclose(in);
 }
 
+/* The file keeps one folder a line: a folder whose name holds a line break would be read back
+ * as other folders (or as a section heading), so it is kept for this session only. */
+static bool fits_one_line(const char *path)
+{
+  return std::strpbrk(path, "\n\r") == nullptr;
+}
+
 bool folder_menu_write(FolderMenu *menu, const char *file)
 {
   const std::string temp = std::string(file) + ".tmp" + std::to_string(getpid());
@@ -214,7 +221,7 @@ bool folder_menu_write(FolderMenu *menu, const char *file)
   std::fprintf(out, "[Bookmarks]\n");
   for (FolderMenuEntry *entry = menu->categories[FS_CATEGORY_BOOKMARKS]; entry;
        entry = entry->next) {
-    if (entry->path && entry->save) {
+    if (entry->path && entry->save && fits_one_line(entry->path)) {
       std::fprintf(out, "%s\n", entry->path);
     }
   }
@@ -224,7 +231,8 @@ bool folder_menu_write(FolderMenu *menu, const char *file)
   int index = 0;
   for (FolderMenuEntry *entry = menu->categories[FS_CATEGORY_RECENT]; entry;
        entry = entry->next, index++) {
-    if (index >= count - FS_RECENT_SAVED_MAX && entry->path && entry->save) {
+    if (index >= count - FS_RECENT_SAVED_MAX && entry->path && entry->save &&
+        fits_one_line(entry->path)) {
       std::fprintf(out, "%s\n", entry->path);
     }
   }

@@ -11,6 +11,7 @@
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
+#include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -91,11 +92,23 @@ PTCacheID *find_cache_id(bContext *C, PointCache *cache, ID *owner, ListBase *r_
   return nullptr;
 }
 
+/* A bake whose frames did not all reach the disk cache says so: they are not in the cache. */
+void report_unwritten_frames(wmOperator *op, int failures_before)
+{
+  const int failed = QKE_ptcache_disk_write_failures() - failures_before;
+  if (failed > 0) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "%d frame(s) could not be written to the disk cache", failed);
+  }
+}
+
 int bake_all_exec(bContext *C, wmOperator *op)
 {
   PTCacheBaker baker;
   baker_init(&baker, C, op, nullptr);
+  const int failures = QKE_ptcache_disk_write_failures();
   QKE_ptcache_bake(&baker);
+  report_unwritten_frames(op, failures);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, baker.scene);
   return OPERATOR_FINISHED;
 }
@@ -131,7 +144,9 @@ int bake_exec(bContext *C, wmOperator *op)
   if (baker.progress_update == progress_console) {
     std::printf("\n");
   }
+  const int failures = QKE_ptcache_disk_write_failures();
   QKE_ptcache_bake(&baker);
+  report_unwritten_frames(op, failures);
   QKE_ptcache_free_ids(&ids);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, baker.scene);
   return OPERATOR_FINISHED;

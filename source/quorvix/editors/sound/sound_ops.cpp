@@ -26,9 +26,14 @@
 #include "sequence_types.h"
 #include "sound_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,11 +62,32 @@ void operator_base(wmOperatorType *ot, const char *name, const char *idname, con
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
+/* The report names no file: the line on standard error says which and why. */
+void say_why_not_opened(const char *path)
+{
+  char absolute[QVI_PATH_MAX];
+  QVI_str_copy_bounded(absolute, path ? path : "", sizeof(absolute));
+  QVI_path_make_absolute(absolute, QKE_globals.document_path);
+  struct stat st;
+  const int fd = ::open(absolute, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int error_number = fd < 0 ? errno : (::fstat(fd, &st) != 0 ? errno : 0);
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  if (error_number) {
+    std::fprintf(stderr, "%s: %s\n", absolute, std::strerror(error_number));
+  } else if (S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a sound the audio library can read\n", absolute);
+  } else if (S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "%s: %s\n", absolute, std::strerror(EISDIR));
+  }
+  /* A pipe or device the audio library was not handed has been named by it already. */
+}
+
 int open_exec(bContext *C, wmOperator *op)
 {
   char *path = RNA_string_get_alloc(op->ptr, "path", nullptr, 0);
   bSound *sound = QKE_sound_new_from_file(CTX_get_main(C), path);
-  MEM_free_block(path);
   if (sound) {
     const bool described =
         sound->playback_handle &&
@@ -71,11 +97,14 @@ int open_exec(bContext *C, wmOperator *op)
       if (RNA_boolean_get(op->ptr, "cache")) {
         QKE_sound_cache_buffer(sound, 0);
       }
+      MEM_free_block(path);
       return OPERATOR_FINISHED;
     }
     /* A block the audio library cannot play is not left behind. */
     QKE_sound_delete(C, sound);
   }
+  say_why_not_opened(path);
+  MEM_free_block(path);
   QKE_report_list_add(op->reports, RPT_ERROR, "Unsupported audio format");
   return OPERATOR_CANCELLED;
 }

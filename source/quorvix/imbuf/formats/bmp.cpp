@@ -168,7 +168,7 @@ int imb_savebmp(ImBuf *ibuf, const char *path, int /*flags*/)
     return 0;
   }
   if (!ibuf->byte_pixels || !path) {
-    std::fprintf(stderr, "imb_savebmp: %s: %s\n", path ? path : "(no path)",
+    std::fprintf(stderr, "imb_savebmp: %s: %s\n", path ? imb_save_target_name(path) : "(no path)",
                  path ? "the picture has no byte pixels" : "BMP is saved only to files");
     return 0;
   }
@@ -189,7 +189,7 @@ int imb_savebmp(ImBuf *ibuf, const char *path, int /*flags*/)
 
   FILE *file = std::fopen(path, "wb");
   if (!file) {
-    std::fprintf(stderr, "imb_savebmp: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savebmp: %s: %s\n", imb_save_target_name(path), std::strerror(errno));
     return 0;
   }
   bool ok = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
@@ -204,10 +204,10 @@ int imb_savebmp(ImBuf *ibuf, const char *path, int /*flags*/)
     ok = ok && std::fwrite(row_end, 1, padding, file) == padding;
   }
   if (!ok) {
-    std::fprintf(stderr, "imb_savebmp: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savebmp: %s: %s\n", imb_save_target_name(path), std::strerror(errno));
   }
   if (std::fclose(file) != 0 && ok) {
-    std::fprintf(stderr, "imb_savebmp: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savebmp: %s: %s\n", imb_save_target_name(path), std::strerror(errno));
     ok = false;
   }
   return ok ? 1 : 0;

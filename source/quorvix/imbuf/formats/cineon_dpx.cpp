@@ -328,8 +328,9 @@ static void film_date_text(char *out, size_t len, const char *format)
   std::strftime(out, len, format, &local);
 }
 
-static void film_file_name(unsigned char *dst, const char *path)
+static void film_file_name(unsigned char *dst, const char *written)
 {
+  const char *path = imb_save_target_name(written);
   const char *slash = std::strrchr(path, '/');
   const char *name = slash ? slash + 1 : path;
   std::strncpy(reinterpret_cast<char *>(dst), name, 99);
@@ -424,7 +425,8 @@ FilmImageFile *film_create(int format, const char *path, int width, int height, 
       MEM_alloc_block((size_t(width) * size_t(channels) + 3) * sizeof(unsigned), "film line"));
   f->file = std::fopen(path, "wb");
   if (!f->pending || !f->file) {
-    std::fprintf(stderr, "Couldn't open file %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "Couldn't open file %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
     film_close(f);
     return nullptr;
   }
@@ -575,7 +577,7 @@ static int imb_save_cineon_dpx(ImBuf *ibuf, const char *path, int format)
   f->file = nullptr;
   film_close(f);
   if (!closed && ok) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "%s: %s\n", imb_save_target_name(path), std::strerror(errno));
   }
   return ok && closed ? 1 : 0;
 }

@@ -35,6 +35,19 @@ void imb_load_refusal_clear(void);
  * load with the file, the size and the budget when not. */
 bool imb_load_size_allowed(const char *kind, uint64_t width, uint64_t height);
 
+/* Runs save into a temporary file beside path and renames it over path once save has written all
+ * of it, so that a save failing midway (a full disk) leaves the old file whole; the new file keeps
+ * the old one's mode. A link at path stays a link; a device, pipe or folder is handed to save as
+ * it is. 1 saved, 0 not (errno kept from the failure). */
+int imb_save_replacing(ImBuf *ibuf, const char *path, int flags,
+                       int (*save)(ImBuf *ibuf, const char *path, int flags));
+/* The name a writer's messages and headers give: the file being replaced during
+ * imb_save_replacing, else written (the file the writer writes). */
+const char *imb_save_target_name(const char *written);
+/* Whether ibuf is saved as two JPEG field files beside its path rather than at it (each field is
+ * replaced on its own). */
+bool imb_jpeg_saves_fields(const ImBuf *ibuf);
+
 int imb_is_a_png(const unsigned char *header);
 ImBuf *imb_loadpng(const unsigned char *data, size_t size, int flags);
 int imb_savepng(ImBuf *ibuf, const char *path, int flags);

@@ -306,7 +306,7 @@ int output_iris(const char *path, const unsigned int *pixels, int width, int hei
 {
   FILE *file = std::fopen(path, "wb");
   if (!file) {
-    std::fprintf(stderr, "output_iris: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "output_iris: %s: %s\n", imb_save_target_name(path), std::strerror(errno));
     return 0;
   }
   const size_t table_len = size_t(height) * size_t(channels);
@@ -384,7 +384,7 @@ int output_iris(const char *path, const unsigned int *pixels, int width, int hei
 int imb_saveiris(ImBuf *ibuf, const char *path, int flags)
 {
   if (!ibuf || !path || !ibuf->byte_pixels) {
-    std::fprintf(stderr, "imb_saveiris: %s: %s\n", path ? path : "(no path)",
+    std::fprintf(stderr, "imb_saveiris: %s: %s\n", path ? imb_save_target_name(path) : "(no path)",
                  path ? "the picture has no byte pixels" : "Iris is saved only to files");
     return 0;
   }
@@ -394,7 +394,8 @@ int imb_saveiris(ImBuf *ibuf, const char *path, int flags)
     channels = 8;
   }
   if (channels < 1 || channels > 8) {
-    std::fprintf(stderr, "imb_saveiris: %s: %d planes cannot be written\n", path, ibuf->planes);
+    std::fprintf(stderr, "imb_saveiris: %s: %d planes cannot be written\n",
+                 imb_save_target_name(path), ibuf->planes);
     return 0;
   }
   return output_iris(path, ibuf->byte_pixels, ibuf->width, ibuf->height, channels,

@@ -400,7 +400,8 @@ static int imb_savejpeg_variant(ImBuf *ibuf, const char *path, int variant, int 
   st.default_quality = default_quality;
   st.file = std::fopen(path, "wb");
   if (!st.file) {
-    std::fprintf(stderr, "imb_savejpeg: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savejpeg: %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
     return 0;
   }
   if (ibuf->planes == 8) {
@@ -419,7 +420,8 @@ static int imb_savejpeg_variant(ImBuf *ibuf, const char *path, int variant, int 
     MEM_free_block(st.row);
   }
   if (std::fclose(st.file) != 0 && ok) {
-    std::fprintf(stderr, "imb_savejpeg: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savejpeg: %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
     ok = false;
   }
   if (!ok) {
@@ -450,8 +452,8 @@ static int imb_savejpeg_fields(ImBuf *ibuf, const char *path)
   const int half = ibuf->height / 2;
   ImBuf *field = IMB_imbuf_create(ibuf->width, half, 24, IMBUF_BYTE_PIXELS);
   if (!field) {
-    std::fprintf(stderr, "imb_savejpeg: %s: cannot allocate a field of %d x %d\n", path,
-                 ibuf->width, half);
+    std::fprintf(stderr, "imb_savejpeg: %s: cannot allocate a field of %d x %d\n",
+                 imb_save_target_name(path), ibuf->width, half);
     return 0;
   }
   field->file_type = ibuf->file_type;
@@ -464,13 +466,20 @@ static int imb_savejpeg_fields(ImBuf *ibuf, const char *path)
                   ibuf->byte_pixels + size_t(2 * y + parity) * row, row * 4);
     }
     const std::string name = std::string(path) + (parity ? ".jf1" : ".jf0");
-    ok = imb_savejpeg_video(field, name.c_str());
+    ok = imb_save_replacing(field, name.c_str(), 0, [](ImBuf *b, const char *to, int) {
+      return imb_savejpeg_video(b, to);
+    });
     if (!ok) {
       break;
     }
   }
   IMB_imbuf_release(field);
   return ok;
+}
+
+bool imb_jpeg_saves_fields(const ImBuf *ibuf)
+{
+  return (ibuf->file_type & ~0xFF) == (IMBUF_FTYPE_JPG | IMB_JPEG_FIELDS);
 }
 
 int imb_savejpeg(ImBuf *ibuf, const char *path, int flags)
@@ -484,7 +493,8 @@ int imb_savejpeg(ImBuf *ibuf, const char *path, int flags)
     return 0;
   }
   if (!ibuf->byte_pixels || ibuf->width < 1 || ibuf->height < 1) {
-    std::fprintf(stderr, "imb_savejpeg: %s: the picture has no byte pixels\n", path);
+    std::fprintf(stderr, "imb_savejpeg: %s: the picture has no byte pixels\n",
+                 imb_save_target_name(path));
     return 0;
   }
   switch (ibuf->file_type & ~0xFF) {

@@ -442,7 +442,8 @@ int imb_save_openexr(ImBuf *ibuf, const char *path, int flags)
     return 0;
   }
   if ((!ibuf->float_pixels && !ibuf->byte_pixels) || ibuf->channel_count < 1) {
-    std::fprintf(stderr, "imb_save_openexr: %s: the picture has no pixels\n", path);
+    std::fprintf(stderr, "imb_save_openexr: %s: the picture has no pixels\n",
+                 imb_save_target_name(path));
     return 0;
   }
   if ((ibuf->file_type & IMB_EXR_HALF) || !ibuf->float_pixels) {

@@ -306,7 +306,8 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags)
     return 0;
   }
   if (!ibuf->byte_pixels || ibuf->width < 0 || ibuf->height < 0) {
-    std::fprintf(stderr, "imb_savepng: %s: the picture has no byte pixels\n", path ? path : "");
+    std::fprintf(stderr, "imb_savepng: %s: the picture has no byte pixels\n",
+                 path ? imb_save_target_name(path) : "");
     return 0;
   }
   PngSave st = {};
@@ -343,7 +344,7 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags)
   } else {
     st.file = path ? std::fopen(path, "wb") : nullptr;
     if (!st.file) {
-      std::fprintf(stderr, "imb_savepng: %s: %s\n", path ? path : "(no path)",
+      std::fprintf(stderr, "imb_savepng: %s: %s\n", path ? imb_save_target_name(path) : "(no path)",
                    std::strerror(errno));
       ok = false;
     }
@@ -361,7 +362,8 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags)
   }
   if (st.file) {
     if (std::fclose(st.file) != 0 && ok) {
-      std::fprintf(stderr, "imb_savepng: %s: %s\n", path, std::strerror(errno));
+      std::fprintf(stderr, "imb_savepng: %s: %s\n", imb_save_target_name(path),
+                   std::strerror(errno));
       ok = false;
     }
   }

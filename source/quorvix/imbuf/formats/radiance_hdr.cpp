@@ -326,7 +326,7 @@ int imb_savehdr(ImBuf *ibuf, const char *path, int /*flags*/)
   }
   FILE *file = std::fopen(path, "wb");
   if (!file) {
-    std::fprintf(stderr, "imb_savehdr: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savehdr: %s: %s\n", imb_save_target_name(path), std::strerror(errno));
     return 0;
   }
   const int width = ibuf->width;

@@ -461,14 +461,15 @@ int imb_savetarga(ImBuf *ibuf, const char *path, int /*flags*/)
     return 0;
   }
   if (!ibuf->byte_pixels || !path) {
-    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path ? path : "(no path)",
+    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path ? imb_save_target_name(path) : "(no path)",
                  path ? "the picture has no byte pixels" : "Targa is saved only to files");
     return 0;
   }
   const bool raw = ibuf->file_type == IMBUF_FTYPE_RAWTGA;
   const int planes = ibuf->planes;
   if (planes < 1 || planes > 32) {
-    std::fprintf(stderr, "imb_savetarga: %s: %d planes cannot be written\n", path, planes);
+    std::fprintf(stderr, "imb_savetarga: %s: %d planes cannot be written\n",
+                 imb_save_target_name(path), planes);
     return 0;
   }
   unsigned char header[TGA_HEADER_LEN] = {0};
@@ -482,7 +483,8 @@ int imb_savetarga(ImBuf *ibuf, const char *path, int /*flags*/)
 
   FILE *file = std::fopen(path, "wb");
   if (!file) {
-    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savetarga: %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
     return 0;
   }
   TargaWriter w = {file, nullptr, 0, (planes + 7) / 8};
@@ -496,13 +498,15 @@ int imb_savetarga(ImBuf *ibuf, const char *path, int /*flags*/)
     ok = raw ? targa_write_raw(w, ibuf) : targa_write_rle(w, ibuf);
   }
   if (!ok) {
-    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savetarga: %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
   }
   if (w.row) {
     MEM_free_block(w.row);
   }
   if (std::fclose(file) != 0 && ok) {
-    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "imb_savetarga: %s: %s\n", imb_save_target_name(path),
+                 std::strerror(errno));
     ok = false;
   }
   return ok ? 1 : 0;

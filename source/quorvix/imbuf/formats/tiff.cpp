@@ -509,7 +509,7 @@ int imb_savetiff(ImBuf *ibuf, const char *path, int flags)
   if (!path || samples < 1 || ibuf->width < 1 || ibuf->height < 1 ||
       (bits == 8 && !ibuf->byte_pixels) || (bits == 16 && ibuf->channel_count < 1)) {
     std::fprintf(stderr, "imb_savetiff: %s: the picture has no pixels to save\n",
-                 path ? path : "(no path)");
+                 path ? imb_save_target_name(path) : "(no path)");
     return 0;
   }
   TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
@@ -522,7 +522,8 @@ int imb_savetiff(ImBuf *ibuf, const char *path, int flags)
     TIFFOpenOptionsFree(options);
   }
   if (!image) {
-    std::fprintf(stderr, "imb_savetiff: could not open TIFF for writing: %s: %s\n", path,
+    std::fprintf(stderr, "imb_savetiff: could not open TIFF for writing: %s: %s\n",
+                 imb_save_target_name(path),
                  errno ? std::strerror(errno) : "libtiff refused the file");
     return 0;
   }

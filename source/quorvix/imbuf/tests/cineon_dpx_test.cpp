@@ -141,6 +141,9 @@ TEST(FilmSave, RoundTripAndSizeField)
     const uint32_t field = uint32_t(file[size_at]) << 24 | uint32_t(file[size_at + 1]) << 16 |
                            uint32_t(file[size_at + 2]) << 8 | file[size_at + 3];
     EXPECT_EQ(field, file.size());
+    const char *stored = reinterpret_cast<const char *>(&file[type == IMBUF_FTYPE_DPX ? 36 : 32]);
+    EXPECT_STREQ(stored, type == IMBUF_FTYPE_DPX ? "out.dpx" : "out.cin")
+        << "the header names the file saved, not the temporary one it was written as";
     if (type == IMBUF_FTYPE_DPX) {
       EXPECT_EQ(file[801], 2);
       EXPECT_EQ(file[800], 50);

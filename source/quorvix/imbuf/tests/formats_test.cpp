@@ -2,14 +2,19 @@
 
 #include "IMB_imbuf.h"
 #include "imbuf_test_util.h"
+#include "qv_test_file_size_limit.h"
 #include "qv_test_wait.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +41,30 @@ void set_mtime(const std::string &path, time_t when)
 {
   struct utimbuf times = {when, when};
   utime(path.c_str(), &times);
+}
+
+/* A picture of noise, which no format squeezes below a few kilobytes. */
+ImBuf *noise_picture()
+{
+  ImBuf *ibuf = IMB_imbuf_create(96, 96, 32, IMBUF_BYTE_PIXELS | IMBUF_FLOAT_PIXELS);
+  unsigned state = 12345;
+  auto *bytes = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+  for (int i = 0; i < 96 * 96 * 4; i++) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = (unsigned char)(state >> 16);
+    ibuf->float_pixels[i] = float(bytes[i]) / 255.0f;
+  }
+  return ibuf;
+}
+
+std::vector<std::string> folder_names(const std::string &dir)
+{
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 } // namespace
 
@@ -264,3 +293,98 @@ TEST(SaveFile, FloatOnlyPictureGainsBytesForAByteSaver)
   IMB_imbuf_release(ibuf);
 }
 
+/* A save that fails midway (here at a file size limit, as on a full disk) leaves the old picture
+ * whole and no partial file beside it, in every format that writes files. */
+TEST(SaveFile, FailedSaveKeepsTheOldPicture)
+{
+  const struct {
+    const char *name;
+    int file_type;
+  } rows[] = {
+      {"PNG", IMBUF_FTYPE_PNG},          {"Targa", IMBUF_FTYPE_TGA},
+      {"raw Targa", IMBUF_FTYPE_RAWTGA}, {"BMP", IMBUF_FTYPE_BMP},
+      {"JPEG", IMBUF_FTYPE_JPG | 90},    {"Iris", IMBUF_FTYPE_IRIS},
+      {"Radiance", IMBUF_FTYPE_RADHDR},  {"Cineon", IMBUF_FTYPE_CINEON},
+      {"DPX", IMBUF_FTYPE_DPX},          {"OpenEXR", IMBUF_FTYPE_OPENEXR},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.file("picture");
+    const Bytes old_bytes = {'o', 'l', 'd'};
+    ASSERT_TRUE(write_file(target, old_bytes));
+    ImBuf *ibuf = noise_picture();
+    ibuf->file_type = row.file_type;
+    testing::internal::CaptureStderr();
+    int saved = 0;
+    {
+      QV_FileSizeLimit limit(2048);
+      saved = IMB_imbuf_save_file(ibuf, target.c_str(), IMBUF_BYTE_PIXELS);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(read_file(target), old_bytes);
+    EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"picture"});
+    IMB_imbuf_release(ibuf);
+  }
+}
+
+/* A save that succeeds replaces the file with the picture, keeping what stands at the name: its
+ * mode, a link (which goes on naming the new picture), and a pipe, written to as it is. */
+TEST(SaveFile, ReplacingKeepsModeLinksAndPipes)
+{
+  ScratchDir dir;
+  ImBuf *ibuf = noise_picture();
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+
+  const std::string plain = dir.file("plain.png");
+  ASSERT_TRUE(write_file(plain, {'o', 'l', 'd'}));
+  ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, plain.c_str(), IMBUF_BYTE_PIXELS), 1);
+  EXPECT_EQ(IMB_is_picture_file(plain.c_str()), IMBUF_FTYPE_PNG);
+  struct stat st;
+  ASSERT_EQ(stat(plain.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const std::string link = dir.file("link.png");
+  ASSERT_EQ(symlink("plain.png", link.c_str()), 0);
+  ASSERT_TRUE(write_file(plain, {'o', 'l', 'd'}));
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, link.c_str(), IMBUF_BYTE_PIXELS), 1);
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(IMB_is_picture_file(plain.c_str()), IMBUF_FTYPE_PNG);
+
+  const std::string outside = dir.file("outside");
+  ASSERT_TRUE(write_file(outside, {'k', 'e', 'e', 'p'}));
+  ASSERT_EQ(symlink(outside.c_str(), (plain + ".saving~").c_str()), 0);
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, plain.c_str(), IMBUF_BYTE_PIXELS), 1);
+  EXPECT_EQ(read_file(outside), (Bytes{'k', 'e', 'e', 'p'}))
+      << "a link left under the temporary name is not written through";
+
+  /* Links that lead nowhere stay links: the writer meets them as it did. */
+  for (const char *leads_to : {"loop.png", "missing-folder/x.png"}) {
+    SCOPED_TRACE(leads_to);
+    const std::string loose = dir.file("loop.png");
+    ASSERT_EQ(symlink(leads_to, loose.c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IMB_imbuf_save_file(ibuf, loose.c_str(), IMBUF_BYTE_PIXELS), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(loose), std::string::npos);
+    ASSERT_EQ(lstat(loose.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    unlink(loose.c_str());
+  }
+
+  const std::string pipe = dir.file("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Bytes through_pipe;
+  std::thread reader([&] { through_pipe = read_file(pipe); });
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, pipe.c_str(), IMBUF_BYTE_PIXELS), 1);
+  reader.join();
+  EXPECT_EQ(through_pipe, read_file(plain)) << "the picture went down the pipe";
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is not replaced by a file";
+
+  EXPECT_EQ(folder_names(dir.path),
+            (std::vector<std::string>{"link.png", "outside", "pipe.png", "plain.png"}));
+  IMB_imbuf_release(ibuf);
+}

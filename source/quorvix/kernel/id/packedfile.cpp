@@ -59,10 +59,18 @@ PackedFile *QKE_packedfile_new(ReportList *reports, const char *path)
   char name[PF_PATH_BUF];
   qke_pf_absolute(name, path);
 
-  const int fd = open(name, O_RDONLY);
+  /* Not waiting for a writer: a pipe is refused below like any file that is no regular file. */
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "Unable to pack file, source path not found: \"%s\"", name);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    qke_pf_read_failed(reports, name,
+                       S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    close(fd);
     return nullptr;
   }
   const int64_t file_size = QVI_file_size_fd(fd);

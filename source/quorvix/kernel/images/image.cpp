@@ -26,6 +26,7 @@
 #include "QVI_threads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -217,13 +218,13 @@ Image *QKE_image_load_or_reuse(const char *path)
    * picture. */
   struct stat st;
   if (stat(str, &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (!S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "%s: not a regular file\n", str);
-    }
+    std::fprintf(stderr, "%s: %s\n", str,
+                 S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return nullptr;
   }
   FILE *file = std::fopen(str, "rb");
   if (!file) {
+    std::fprintf(stderr, "%s: %s\n", str, std::strerror(errno));
     return nullptr;
   }
   std::fclose(file);

@@ -101,12 +101,13 @@ static void qke_silent_device_unlock(void)
  * missing sound would load, and play silence where the user is owed an error. */
 static bool qke_silent_file_readable(const char *path)
 {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  /* Without waiting for a pipe's writer: only a regular file is a sound's file. */
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
   struct stat st;
-  const bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  const bool is_file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
   return is_file;
 }

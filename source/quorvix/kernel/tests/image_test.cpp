@@ -91,8 +91,18 @@ TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
                 dir.path.c_str());
 
   EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/").c_str()), nullptr);
-  EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/missing.png").c_str()), nullptr);
-  EXPECT_EQ(QKE_image_load_or_reuse(dir.path.c_str()), nullptr) << "a folder is no picture";
+  /* A file that gives no image says which and why, as the opening operator reports nothing. */
+  const struct {
+    std::string path, message;
+  } unreadable[] = {
+      {dir.path + "/missing.png", dir.path + "/missing.png: No such file or directory\n"},
+      {dir.path, dir.path + ": Is a directory\n"},
+  };
+  for (const auto &row : unreadable) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(QKE_image_load_or_reuse(row.path.c_str()), nullptr) << row.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.message);
+  }
   /* Nor a pipe, which is refused without waiting for a writer. */
   const std::string pipe = dir.path + "/pipe.png";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

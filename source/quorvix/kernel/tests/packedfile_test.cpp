@@ -7,6 +7,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_fileops.h"
 #include "QVI_listbase.h"
+#include "qv_test_wait.h"
 
 #include "packedfile_types.h"
 #include "sound_types.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void write_file(const std::string &path, const std::string &bytes)
@@ -107,11 +109,16 @@ TEST_F(PackedFileTest, PackingFailures)
 
 TEST_F(PackedFileTest, FilesThatCannotBeReadWholeFailWithTheReason)
 {
-  /* A folder opens but does not read; a system file claims a page and holds a line. */
+  /* A folder, a pipe nobody writes to (refused without waiting) and an endless device are no
+   * files to pack; a system file claims a page and holds a line. */
   struct Row {
     std::string path, reason;
   };
-  std::vector<Row> rows = {{tmp.path, "Is a directory"}};
+  const std::string pipe = at("pipe.wav");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<Row> rows = {{tmp.path, "Is a directory"},
+                           {pipe, "not a regular file"},
+                           {"/dev/zero", "not a regular file"}};
   const char *claims_more = "/sys/devices/system/cpu/online";
   if (QVI_file_size(claims_more) == 4096) {
     rows.push_back({claims_more, "the file ended after "});
@@ -119,7 +126,10 @@ TEST_F(PackedFileTest, FilesThatCannotBeReadWholeFailWithTheReason)
   for (const Row &row : rows) {
     SCOPED_TRACE(row.path);
     QKE_report_list_clear(&reports);
-    EXPECT_EQ(QKE_packedfile_new(&reports, row.path.c_str()), nullptr);
+    PackedFile *pf = nullptr;
+    EXPECT_TRUE(QV_returns_without_pipe_writer(
+        pipe, [&] { pf = QKE_packedfile_new(&reports, row.path.c_str()); }));
+    EXPECT_EQ(pf, nullptr);
     const std::vector<std::string> texts = report_texts(reports);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(row.reason), std::string::npos) << texts[0];

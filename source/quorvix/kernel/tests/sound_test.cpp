@@ -11,6 +11,7 @@
 #include "QKE_scene.h"
 #include "QKE_sound.h"
 #include "QKE_sound_audio.h"
+#include "qv_test_wait.h"
 
 #include "anim_types.h"
 #include "packedfile_types.h"
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -365,16 +367,22 @@ TEST(SilentAudio, FileSourceNeedsAFileThatCanBeRead)
       {"readable file", wav, true},
       {"missing file", std::string(folder) + "/missing.wav", false},
       {"folder", folder, false},
+      {"pipe nobody writes to", std::string(folder) + "/pipe.wav", false},
+      {"endless device", "/dev/zero", false},
       {"empty path", "", false},
   };
+  ASSERT_EQ(mkfifo(rows[3].path.c_str(), 0600), 0);
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    AUD_Sound *source = silent().AUD_factory_from_file(row.path.c_str());
+    AUD_Sound *source = nullptr;
+    EXPECT_TRUE(QV_returns_without_pipe_writer(
+        rows[3].path, [&] { source = silent().AUD_factory_from_file(row.path.c_str()); }));
     EXPECT_EQ(source != nullptr, row.opens);
     silent().AUD_factory_delete(source);
   }
   EXPECT_EQ(silent().AUD_factory_from_file(nullptr), nullptr);
   std::remove(wav.c_str());
+  std::remove(rows[3].path.c_str());
   rmdir(folder);
 }
 

@@ -14,6 +14,7 @@
 #include "space_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "qv_test_wait.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -159,23 +160,45 @@ TEST_F(TextFileFixture, LoadNamesTheBlockAndKeepsThePathAsGiven)
   EXPECT_EQ(tabs->flags, TXT_FINAL_NEWLINE);
 }
 
-TEST_F(TextFileFixture, LoadFailuresGiveNull)
+/* Each failure names the file and says why; a pipe or device is refused without waiting for a
+ * writer or reading an endless stream. */
+TEST_F(TextFileFixture, LoadFailuresGiveNullAndSayWhy)
 {
   struct Case {
     const char *name;
     std::string path;
     const char *relbase;
+    const char *reason;
   };
   const std::string document = dir + "/doc.quorv";
+  const std::string pipe = dir + "/pipe.txt";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const Case cases[] = {
-      {"missing file", dir + "/missing.txt", nullptr},
-      {"folder", dir, nullptr},
-      {"relative path with a base where it is missing", "//missing.txt", document.c_str()},
-      {"path longer than a path may be", dir + "/" + std::string(300, 'x'), nullptr},
+      {"missing file", dir + "/missing.txt", nullptr, "No such file or directory"},
+      {"folder", dir, nullptr, "Is a directory"},
+      {"relative path with a base where it is missing", "//missing.txt", document.c_str(),
+       "No such file or directory"},
+      {"pipe nobody writes to", pipe, nullptr, "not a regular file"},
+      {"endless device", "/dev/zero", nullptr, "not a regular file"},
+      {"path longer than a path may be", dir + "/" + std::string(300, 'x'), nullptr,
+       "File name too long"},
+      {"path longer than the name buffer", dir + "/" + std::string(5000, 'x'), nullptr,
+       "File name too long"},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(QKE_text_load(row.path.c_str(), row.relbase), nullptr);
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    Text *text = nullptr;
+    EXPECT_TRUE(QV_returns_without_pipe_writer(pipe, [&] {
+      text = QKE_text_load_reported(row.path.c_str(), row.relbase, &reports);
+    }));
+    EXPECT_EQ(text, nullptr);
+    auto *report = static_cast<Report *>(reports.list.first);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->type, RPT_ERROR);
+    EXPECT_EQ(std::string(report->message), "Cannot open \"" + row.path + "\": " + row.reason);
+    QKE_report_list_clear(&reports);
   }
   EXPECT_EQ(list(ID_TX)->first, nullptr) << "no block is left behind";
 }

@@ -1,3 +1,4 @@
+#include "qv_test_file_size_limit.h"
 #include "qv_test_wait.h"
 #include "QKE_writeavi.h"
 
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -171,6 +174,66 @@ TEST_F(MovieOutputTest, AviFailuresAreReported)
   const std::vector<unsigned int> p = picture(4, 4, 0);
   EXPECT_EQ(QKE_avi_append_frame(&rd, 1, p.data(), 4, 4, &reports), 0);
   QKE_avi_end();
+}
+
+/* A movie that cannot be written whole (here past a file size limit, as on a full disk) leaves
+ * the file it was to replace as it was, and says so; one written whole replaces it. */
+TEST_F(MovieOutputTest, FailedMovieKeepsTheOldFile)
+{
+  const std::string path = dir + "/movie.avi";
+  std::snprintf(rd.pic, sizeof(rd.pic), "%s", path.c_str());
+  rd.imtype = QKE_IMTYPE_AVIRAW;
+  const auto write_old = [&] {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+  };
+  const auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  const int width = 64, height = 64;
+  const std::vector<unsigned int> p = picture(width, height, 0);
+
+  write_old();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    QV_FileSizeLimit limit(40000);
+    ASSERT_EQ(QKE_avi_start(&rd, width, height, &reports), 1);
+    int appended = 0;
+    for (int f = 1; f <= 4; f++) {
+      appended += QKE_avi_append_frame(&rd, f, p.data(), width, height, &reports);
+    }
+    EXPECT_LT(appended, 4);
+    QKE_avi_end();
+  }
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(path + ": the movie was not saved; the file there is kept\n"),
+            std::string::npos)
+      << err;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  EXPECT_EQ(folder(), std::vector<std::string>{"movie.avi"});
+
+  QKE_report_list_clear(&reports);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(QKE_avi_start(&rd, width, height, &reports), 1);
+  for (int f = 1; f <= 2; f++) {
+    ASSERT_EQ(QKE_avi_append_frame(&rd, f, p.data(), width, height, &reports), 1);
+  }
+  QKE_avi_end();
+  testing::internal::GetCapturedStdout();
+  AviMovieHandle movie;
+  ASSERT_EQ(avi_movie_open(path.c_str(), &movie), AVI_ERROR_NONE);
+  EXPECT_EQ(movie.header->TotalFrames, 2);
+  avi_movie_close(&movie);
+  EXPECT_EQ(folder(), std::vector<std::string>{"movie.avi"});
 }
 
 namespace

@@ -23,11 +23,14 @@
 #include "QVI_path.h"
 #include "QVI_string_utf8.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QKE_TextHooks QKE_text_hooks = {};
 HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks)
@@ -215,16 +218,26 @@ static void qke_text_free_lines(ListBase *lines)
 
 /* The whole file at path in a new guarded block (with a terminator behind its *length bytes) and
  * its modification time. Null when it cannot be opened or read (a folder cannot), or is larger
- * than a text can index. */
+ * than a text can index, with errno saying why. Only a regular file is read: opening a pipe waits
+ * for a writer that may never come, and a device such as /dev/zero never ends. */
 static char *qke_text_read_file(const char *path, int *length, double *mtime)
 {
-  FILE *file = std::fopen(path, "r");
-  if (!file) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) {
     return nullptr;
   }
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int failure = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    close(fd);
+    errno = failure;
+    return nullptr;
+  }
+  FILE *file = fdopen(fd, "r");
+  if (!file) {
+    const int failure = errno;
+    close(fd);
+    errno = failure;
     return nullptr;
   }
   /* Read until the end rather than trusting the size: a shorter read uses the bytes read. */
@@ -232,22 +245,26 @@ static char *qke_text_read_file(const char *path, int *length, double *mtime)
   size_t used = 0;
   char *buf = static_cast<char *>(MEM_alloc_block(capacity, "text file"));
   bool ok = buf != nullptr;
+  int failure = ok ? 0 : ENOMEM;
   while (ok) {
     if (used + 1 >= capacity) {
       /* Full: grow only when the file really goes on. */
       const int c = std::fgetc(file);
       if (c == EOF) {
         ok = !std::ferror(file);
+        failure = errno;
         break;
       }
       std::ungetc(c, file);
       if (capacity > size_t(INT_MAX)) {
         ok = false;
+        failure = EFBIG;
         break;
       }
       char *grown = static_cast<char *>(MEM_reallocate_block(buf, capacity * 2));
       if (!grown) {
         ok = false;
+        failure = ENOMEM;
         break;
       }
       buf = grown;
@@ -258,14 +275,17 @@ static char *qke_text_read_file(const char *path, int *length, double *mtime)
     used += got;
     if (got < wanted) {
       ok = !std::ferror(file);
+      failure = errno;
       break;
     }
   }
   std::fclose(file);
   if (!ok || used > size_t(INT_MAX)) {
+    failure = ok ? EFBIG : failure;
     if (buf) {
       MEM_free_block(buf);
     }
+    errno = failure;
     return nullptr;
   }
   buf[used] = '\0';
@@ -336,6 +356,9 @@ static qke_TextReadResult qke_text_read_lines(const char *path, ListBase *lines,
   *final_newline = length > 0 && buf[length - 1] == '\n';
   const bool ok = qke_text_lines_from_buffer(lines, buf, length, count);
   MEM_free_block(buf);
+  if (!ok) {
+    errno = ENOMEM;
+  }
   return ok ? QKE_TEXT_READ_OK : QKE_TEXT_READ_FAILED;
 }
 
@@ -405,12 +428,17 @@ Text *QKE_text_load(const char *path, const char *relbase)
 Text *QKE_text_load_reported(const char *path, const char *relbase, ReportList *reports)
 {
   Main *main = QKE_globals.main;
-  if (!main || !path || std::strlen(path) >= QVI_PATH_MAX) {
+  if (!main || !path) {
     return nullptr;
   }
   char absolute[QVI_PATH_MAX];
-  std::strcpy(absolute, path);
-  if (relbase && QVI_path_make_absolute(absolute, relbase) < 0) {
+  const bool fits = std::strlen(path) < QVI_PATH_MAX;
+  if (fits) {
+    std::strcpy(absolute, path);
+  }
+  if (!fits || (relbase && QVI_path_make_absolute(absolute, relbase) < 0)) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Cannot open \"%s\": %s", path,
+                                  std::strerror(ENAMETOOLONG));
     return nullptr;
   }
   ListBase lines;
@@ -422,6 +450,10 @@ Text *QKE_text_load_reported(const char *path, const char *relbase, ReportList *
   if (read == QKE_TEXT_READ_ZERO_BYTE) {
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "Cannot open \"%s\": it holds zero bytes and is no text", path);
+  }
+  else if (read == QKE_TEXT_READ_FAILED) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Cannot open \"%s\": %s", path,
+                                  errno == ENODEV ? "not a regular file" : std::strerror(errno));
   }
   if (read != QKE_TEXT_READ_OK) {
     return nullptr;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -76,11 +79,31 @@ TEST_F(ImportTest, DetectionLeavesDocumentsAndFoldersAlone)
       {write_file("binary.iv", "#Inventor V1.0 binary\n"), 0},
       {write_file("notes.txt", "solid but not an stl name\n"), 0},
       {dir + "/missing.stl", -1},
+      {dir, 0},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(QKE_read_foreign_file(nullptr, c.path.c_str()), c.result) << c.path;
   }
   EXPECT_EQ(object_count(), 0);
+
+  /* A pipe nobody writes to held the detection at its open (and each open after it), a device
+   * read on: both are left to the document reader, which says why they are no documents. Run
+   * in a child that an alarm ends, so that a wait fails the test instead of holding it. */
+  const std::string pipe = dir + "/pipe.stl";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &odd : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(odd);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);
+      _exit(QKE_read_foreign_file(nullptr, odd.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST_F(ImportTest, InventorAndVrmlGoToTheirReader)

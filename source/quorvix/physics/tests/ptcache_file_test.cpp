@@ -20,6 +20,7 @@
 #include "particle_types.h"
 #include "physics_types.h"
 #include "ptcache_file.h"
+#include "qv_test_file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,37 @@ TEST_F(DiskCache, NoTemporaryStaysBehind)
     EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
   }
   EXPECT_STREQ(psys.pointcache->info, "2 frames on disk.");
+}
+
+/* A frame that cannot be written (no folder can be made, a file size limit as on a full disk)
+ * is counted and said once with the file and the reason, until a frame is written again. */
+TEST_F(DiskCache, UnwrittenFramesAreCountedAndSaidOnce)
+{
+  particles(200);
+  const int before = QKE_ptcache_disk_write_failures();
+  std::ofstream(root / "quorvcache_doc") << "a file where the folder goes";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QKE_ptcache_write_frame(&pid, 1), 0);
+  EXPECT_EQ(QKE_ptcache_write_frame(&pid, 2), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = name(1) + ": cannot write the point cache frame: Not a directory\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find("point cache frame", said.find(line) + line.size()), std::string::npos)
+      << "the second frame failing the same way is not said again: " << said;
+  EXPECT_EQ(QKE_ptcache_disk_write_failures(), before + 2);
+
+  fs::remove(root / "quorvcache_doc");
+  ASSERT_EQ(QKE_ptcache_write_frame(&pid, 1), 1);
+  testing::internal::CaptureStderr();
+  {
+    QV_FileSizeLimit limit(1024);
+    EXPECT_EQ(QKE_ptcache_write_frame(&pid, 2), 0);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            name(2) + ": cannot write the point cache frame: File too large\n");
+  EXPECT_EQ(QKE_ptcache_disk_write_failures(), before + 3);
+  EXPECT_EQ(folder_files(), std::vector<std::string>{"456D6974746572_000001_00.qphys"})
+      << "no part of the frame is left";
 }
 
 /* Streams: written to one file, read back in order. */

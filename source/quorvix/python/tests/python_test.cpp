@@ -57,6 +57,7 @@
 #include "screen_types.h"
 
 #include <gtest/gtest.h>
+
 #ifdef QV_WITH_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -65,6 +66,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -156,6 +158,44 @@ TEST(Interpreter, SourceHoldingANullByteIsRefused)
     EXPECT_EQ(s.py("import builtins\nresult = hasattr(builtins, 'ran')"), "False");
   });
   std::remove(path.c_str());
+  EXPECT_CHILD_OK(run);
+}
+
+/* A script path naming no regular file is refused with the reason at once: a pipe nobody writes
+ * to held the program at its open, and /dev/zero was read until memory ran out. */
+TEST(Interpreter, ScriptPathThatIsNoFileIsRefusedWithTheReason)
+{
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("qv_no_script_" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(folder);
+  const std::string pipe = folder + "/pipe.py";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const ChildRun run = in_child([&] {
+    alarm(20); /* a wait for the pipe's writer ends the child rather than the test run */
+    Session s;
+    const struct {
+      std::string path;
+      const char *reason;
+    } rows[] = {{pipe, "not a regular file"},
+                {"/dev/zero", "not a regular file"},
+                {folder, "Is a directory"},
+                {folder + "/missing.py", "No such file or directory"}};
+    for (const auto &row : rows) {
+      SCOPED_TRACE(row.path);
+      ReportList reports;
+      QKE_report_list_init(&reports, RPT_STORE);
+      EXPECT_EQ(QPY_script_run(s.C, row.path.c_str(), nullptr, &reports), 0);
+      char *message = QKE_report_list_to_string(&reports, RPT_ERROR);
+      ASSERT_NE(message, nullptr);
+      EXPECT_TRUE(
+          contains(message, "Python file \"" + row.path + "\" could not be opened: " + row.reason))
+          << message;
+      MEM_free_block(message);
+      QKE_report_list_clear(&reports);
+    }
+  });
+  std::filesystem::remove_all(folder);
   EXPECT_CHILD_OK(run);
 }
 

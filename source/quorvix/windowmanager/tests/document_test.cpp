@@ -10,6 +10,7 @@
 
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
@@ -18,6 +19,7 @@
 #include "QVI_listbase.h"
 #include "QVI_path.h"
 
+#include "id_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -107,6 +110,38 @@ TEST_F(Documents, EmptyOrLongPathIsReported)
   const std::string too_long = "/" + std::string(240, 'x');
   EXPECT_EQ(WM_document_save(C, too_long.c_str(), 0, &reports), -1);
   EXPECT_EQ(first_report(), "Path too long, cannot save");
+}
+
+/* A library the document links from is never written over, whatever name the save gives it;
+ * a file beside it is written. */
+TEST_F(Documents, UsedLibraryIsNotWrittenOverUnderAnyName)
+{
+  const fs::path library = home / "lib.quorv";
+  std::ofstream(library) << "the library";
+  fs::create_directories(home / "sub");
+  fs::create_symlink("lib.quorv", home / "link.quorv");
+  auto *lib = reinterpret_cast<Library *>(
+      QKE_id_create_in_list(&QKE_globals.main->libraries, ID_LI, "lib.quorv"));
+  ASSERT_NE(lib, nullptr);
+  std::snprintf(lib->filename, sizeof(lib->filename), "%s", library.c_str());
+  const std::string names[] = {
+      library.string(),
+      (home / "." / "lib.quorv").string(),
+      (home / "sub" / ".." / "lib.quorv").string(),
+      (home / "link.quorv").string(),
+      (home / "lib").string(), /* the save adds the extension */
+  };
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    QKE_report_list_clear(&reports);
+    EXPECT_EQ(WM_document_save(C, name.c_str(), 0, &reports), -1);
+    EXPECT_EQ(first_report(), "Cannot overwrite used library");
+  }
+  std::ifstream in(library);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the library");
+
+  QKE_report_list_clear(&reports);
+  EXPECT_EQ(WM_document_save(C, (home / "other.quorv").c_str(), 0, &reports), 0);
 }
 
 TEST_F(Documents, TwoVersionsKeepThePreviousTwoSaves)
@@ -194,6 +229,25 @@ TEST_F(Documents, RecentFilesDropDeletedPathsAndSkipARepeatedFirst)
   ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0);
   EXPECT_EQ(inode_of(qlog), before) << "saving under the first path leaves .Qlog alone";
   EXPECT_EQ(QVI_list_count(&QKE_globals.recent_files), 2);
+}
+
+/* A document whose name holds a line break is saved but left out of the recent files, which
+ * would have read it back as two other paths. */
+TEST_F(Documents, NameWithALineBreakStaysOutOfTheRecentFiles)
+{
+  const fs::path qlog = home / WM_RECENT_FILES_NAME;
+  const fs::path kept = home / "kept.quorv";
+  ASSERT_EQ(WM_document_save(C, kept.c_str(), 0, &reports), 0) << first_report();
+  for (const char *odd : {"two\nlines.quorv", "carriage\rreturn.quorv"}) {
+    SCOPED_TRACE(odd);
+    const fs::path doc = home / odd;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              doc.string() + ": not kept among the recent files: its name holds a line break\n");
+    EXPECT_TRUE(fs::exists(doc));
+    EXPECT_EQ(lines_of(qlog), std::vector<std::string>{kept.string()});
+  }
 }
 
 TEST_F(Documents, AutosaveWaitsWhileAModalOperatorRuns)

@@ -105,6 +105,29 @@ TEST_F(FolderMenuTest, WriteKeepsTheTenNewestRecentAndOnlySavedEntries)
   EXPECT_EQ(std::string(folder_menu_path(again, FS_CATEGORY_RECENT, 9)), recent[11]);
 }
 
+/* A folder whose name holds a line break stays out of the file: written, it came back as the
+ * folder after the break, or switched the section. */
+TEST_F(FolderMenuTest, FoldersWithLineBreaksAreNotWritten)
+{
+  make_dir("real");
+  const std::string real = dir + "real/";
+  const std::string odd_mark = dir + "odd\n" + real;
+  const std::string odd_recent = dir + "x\r\n[Bookmarks]\n" + real;
+  folder_menu_insert(menu, FS_CATEGORY_BOOKMARKS, odd_mark.c_str(), false, true);
+  folder_menu_insert(menu, FS_CATEGORY_RECENT, odd_recent.c_str(), false, true);
+  const std::string file = dir + ".Qfs";
+  ASSERT_TRUE(folder_menu_write(menu, file.c_str()));
+  EXPECT_EQ(read_text(file), "[Bookmarks]\n[Recent]\n");
+
+  folder_menu_free(menu);
+  menu = folder_menu_get();
+  folder_menu_read(menu, file.c_str());
+  for (FolderMenuCategory category : {FS_CATEGORY_BOOKMARKS, FS_CATEGORY_RECENT}) {
+    const std::vector<std::string> read = paths(category);
+    EXPECT_EQ(std::find(read.begin(), read.end(), real), read.end()) << category;
+  }
+}
+
 TEST_F(FolderMenuTest, FailedWriteKeepsTheOldFile)
 {
   const std::string file = dir + "sub/.Qfs";

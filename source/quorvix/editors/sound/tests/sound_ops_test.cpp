@@ -173,15 +173,30 @@ protected:
   }
 };
 
-TEST_F(SoundOpsTest, OpeningATextFileLeavesNoSoundBehind)
+/* A file that gives no sound leaves none behind; the report names no file, so a line on
+ * standard error says which and why. */
+TEST_F(SoundOpsTest, FilesThatGiveNoSoundLeaveNoneAndSayWhy)
 {
   const fs::path text = dir / "notes.txt";
   std::ofstream(text) << "not a sound\n";
-  wmOperator *o = op("SOUND_OT_open");
-  RNA_string_set(o->ptr, "path", text.c_str());
-  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
-  EXPECT_EQ(last_report(RPT_ERROR), "Unsupported audio format");
-  EXPECT_EQ(QKE_globals.main->sounds.first, nullptr);
+  const struct {
+    std::string path, said;
+  } rows[] = {
+      {text.string(), text.string() + ": not a sound the audio library can read\n"},
+      {(dir / "missing.wav").string(),
+       (dir / "missing.wav").string() + ": No such file or directory\n"},
+      {dir.string(), dir.string() + ": Is a directory\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.path);
+    wmOperator *o = op("SOUND_OT_open");
+    RNA_string_set(o->ptr, "path", row.path.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.said);
+    EXPECT_EQ(last_report(RPT_ERROR), "Unsupported audio format");
+    EXPECT_EQ(QKE_globals.main->sounds.first, nullptr);
+  }
 }
 
 TEST_F(SoundOpsTest, OpeningAWaveFileWithCacheHoldsItsSamples)

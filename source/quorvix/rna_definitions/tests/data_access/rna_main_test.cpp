@@ -262,7 +262,8 @@ TEST_F(RNAMainTest, TextLoadFailureIsReportedWithItsReason)
     std::vector<std::string> messages;
   } rows[] = {
       {"missing", "/nonexistent/quorvix/text.txt",
-       {"Couldn't load text from path \"/nonexistent/quorvix/text.txt\"."}},
+       {"Cannot open \"/nonexistent/quorvix/text.txt\": No such file or directory",
+        "Couldn't load text from path \"/nonexistent/quorvix/text.txt\"."}},
       {"zero byte", binary,
        {"Cannot open \"" + binary + "\": it holds zero bytes and is no text",
         "Couldn't load text from path \"" + binary + "\"."}},
