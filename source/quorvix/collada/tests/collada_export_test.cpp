@@ -4,17 +4,16 @@
 #include "object_types.h"
 
 #include "QVI_fileops.h"
+#include "qv_test_file_size_limit.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,16 +260,12 @@ TEST_F(ColladaExportTest, WriteCutShortFailsAndKeepsTheExistingDocument)
   const std::string whole = read_file(exported);
   ASSERT_GT(whole.size(), size_t(64 * 1024));
 
-  struct rlimit before;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit limit = before;
-  limit.rlim_cur = 32 * 1024;
-  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   add(OB_EMPTY, "Added");
-  const bool ok = export_scene("old.dae");
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, old_handler);
+  bool ok = false;
+  {
+    const QV_FileSizeLimit limit(32 * 1024);
+    ok = export_scene("old.dae");
+  }
 
   EXPECT_FALSE(ok);
   EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: " +

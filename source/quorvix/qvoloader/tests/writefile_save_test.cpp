@@ -2,6 +2,7 @@
  * save can fail without touching a good file. */
 
 #include "doc_blocks.h"
+#include "qv_test_file_size_limit.h"
 #include "qv_test_fsync.h"
 
 #include "QKE_report.h"
@@ -11,12 +12,10 @@
 #include "windowmanager_types.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,25 +47,6 @@ void write_noise(WriteData *wd, ListBase *list)
     qvo_write_raw(wd, QVO_CODE_DATA, noise.size(), noise.data());
   }
 }
-
-/* Lets a test make every write past a size fail with EFBIG, as a full disk or quota would. */
-struct FileSizeLimit {
-  rlimit saved = {};
-  void (*saved_handler)(int) = nullptr;
-  explicit FileSizeLimit(rlim_t bytes)
-  {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit()
-  {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
-  }
-};
 
 } // namespace
 
@@ -222,7 +202,7 @@ TEST_F(SaveFile, FailedWriteNeverReplacesAGoodFile)
   make_noise(256 * 1024);
   write_text(target, "the good version");
   {
-    FileSizeLimit limit(64 * 1024);
+    QV_FileSizeLimit limit(64 * 1024);
     EXPECT_EQ(save(target, 0), 0);
   }
   EXPECT_EQ(messages(), std::vector<std::string>{std::strerror(EFBIG)});
