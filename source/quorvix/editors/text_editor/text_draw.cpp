@@ -25,7 +25,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -615,7 +617,7 @@ int text_total_rows(const SpaceText *st, const ARegion *region)
 }
 
 int text_draw_wrapped_line(SpaceText *st, const char *str, int x, int y, int width,
-                           const char *format)
+                           const char *format, int top, int bottom)
 {
   const int cw = std::max<int>(st->cwidth, 1);
   const int max = std::max(width / cw, 8);
@@ -623,13 +625,19 @@ int text_draw_wrapped_line(SpaceText *st, const char *str, int x, int y, int wid
   text_expanded_init(&el);
   text_expand_tabs(st, &el, str);
   const bool colour = syntax_on(st) && format;
+  const int64_t reach = std::abs(int64_t(st->lheight));
+  const auto in_sight = [&] { return y <= top + reach && y >= bottom - reach; };
   int rows = 0;
   const int start = wrap_rows(el, max, [&](int s, int e) {
-    draw_cells(el, format, colour, s, e, x, y, cw);
+    if (in_sight()) {
+      draw_cells(el, format, colour, s, e, x, y, cw);
+    }
     y -= st->lheight;
     rows++;
   });
-  draw_cells(el, format, colour, start, el.len, x, y, cw);
+  if (in_sight()) {
+    draw_cells(el, format, colour, start, el.len, x, y, cw);
+  }
   text_expanded_free(&el);
   return rows + 1;
 }
@@ -668,6 +676,8 @@ void text_draw_main(SpaceText *st, ARegion *region)
   /* The top line's rows above the view are drawn above it, out of sight. */
   int y = region->winy - st->lheight + rows_above * st->lheight;
   const int wrap_width = region->winx - 20 - x0;
+  /* The partly shown cell at the right edge and a glyph reaching back into it included. */
+  const int visible_cells = std::max(region->winx - x0, 0) / std::max(cw, 1) + 2;
 
   draw_selection_and_cursor(st, region);
   UI_theme_color_apply(THC_TEXT);
@@ -684,14 +694,19 @@ void text_draw_main(SpaceText *st, ARegion *region)
         UI_theme_color_apply(THC_TEXT);
       }
       const char *format = syntax_on(st) ? line->format : nullptr;
+      /* Only what the region shows is drawn: the glyphs of a line of a million characters
+       * beyond its edges took a second a frame. */
       if (st->wordwrap) {
-        y -= text_draw_wrapped_line(st, line->line, x0, y, wrap_width, format) * st->lheight;
+        y -= text_draw_wrapped_line(st, line->line, x0, y, wrap_width, format, region->winy, 0) *
+             st->lheight;
       } else {
         ExpandedLine el;
         text_expanded_init(&el);
         text_expand_tabs(st, &el, line->line);
         if (el.len >= st->left) {
-          draw_cells(el, format, format != nullptr, st->left, el.len, x0, y, cw);
+          draw_cells(el, format, format != nullptr, st->left,
+                     int(std::min<int64_t>(el.len, int64_t(st->left) + visible_cells)), x0, y,
+                     cw);
         }
         text_expanded_free(&el);
         y -= st->lheight;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <climits>
 /* The main region's drawing with the built-in monospace font, and the wrap geometry the
  * operators share with it. */
 
@@ -30,8 +32,9 @@ TextLine *text_first_visible_line(const SpaceText *st, const ARegion *region, in
 /* The rows of all lines (the line count without word wrap). */
 int text_total_rows(const SpaceText *st, const ARegion *region);
 
-/* Draws str from x wrapped at width pixels, row by row downward from y; returns the rows. */
+/* Draws str from x wrapped at width pixels, row by row downward from y; returns the rows. Rows
+ * more than a line above top or below bottom are counted, not drawn. */
 int text_draw_wrapped_line(SpaceText *st, const char *str, int x, int y, int width,
-                           const char *format);
+                           const char *format, int top = INT_MAX, int bottom = INT_MIN);
 /* The whole main region; nothing without a text. */
 void text_draw_main(SpaceText *st, ARegion *region);

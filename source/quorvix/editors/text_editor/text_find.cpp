@@ -11,7 +11,11 @@
 #include "text_types.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -42,6 +46,61 @@ bool selection_equals(const Text *t, const char *str)
   return equal;
 }
 
+/* The ranges a mark-all pass has marked, per line in start order. The pass asks at every match
+ * whether a marker of its group holds the match's end; the group's markers are all the pass's own
+ * (it cleared them first), so asking here answers as the text's marker list would, without a
+ * walk over all of them per match (a line of a hundred thousand matches never finished). */
+class MarkedRanges
+{
+public:
+  void clear()
+  {
+    lines_.clear();
+  }
+  bool holds(const TextLine *line, int column) const
+  {
+    const auto it = lines_.find(line);
+    if (it == lines_.end()) {
+      return false;
+    }
+    const Line &l = it->second;
+    /* Only ranges starting at most the longest range's length before column can reach it. */
+    auto at = std::upper_bound(l.ranges.begin(), l.ranges.end(), column,
+                               [](int c, const Range &r) { return c < r.start; });
+    while (at != l.ranges.begin()) {
+      --at;
+      if (int64_t(at->start) + l.longest < column) {
+        break;
+      }
+      if (at->end >= column) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void add(const TextLine *line, int start, int end)
+  {
+    if (start > end) {
+      std::swap(start, end);
+    }
+    Line &l = lines_[line];
+    const auto at = std::upper_bound(l.ranges.begin(), l.ranges.end(), start,
+                                     [](int c, const Range &r) { return c < r.start; });
+    l.ranges.insert(at, Range{start, end});
+    l.longest = std::max<int64_t>(l.longest, int64_t(end) - start);
+  }
+
+private:
+  struct Range {
+    int start, end;
+  };
+  struct Line {
+    std::vector<Range> ranges;
+    int64_t longest = 0;
+  };
+  std::unordered_map<const TextLine *, Line> lines_;
+};
+
 void free_line_format(TextLine *line)
 {
   if (line && line->format) {
@@ -62,9 +121,11 @@ bool text_find_replace(SpaceText *st, ReportList *reports, TextFindMode mode, co
   const bool wrap = bool(st->flags & ST_FIND_WRAP) != all;
   Text *start = nullptr;
   bool first_pass = true;
+  MarkedRanges marked;
   for (;;) {
     if (first_pass) {
       QKE_text_markers_clear(t, TEXT_FIND_MARKER_GROUP, 0);
+      marked.clear();
       first_pass = false;
     }
     if (mode != TEXT_FIND && selection_equals(t, st->findstr)) {
@@ -73,13 +134,14 @@ bool text_find_replace(SpaceText *st, ReportList *reports, TextFindMode mode, co
         free_line_format(t->curl);
       }
       else {
-        if (QKE_text_marker_find(t, t->curl, t->selc, TEXT_FIND_MARKER_GROUP, 0)) {
+        if (marked.holds(t->curl, t->selc)) {
           break;
         }
         if (!QKE_text_marker_add(t, t->curl, t->curc, t->selc, color, TEXT_FIND_MARKER_GROUP,
                                  2)) {
           break;
         }
+        marked.add(t->curl, t->curc, t->selc);
       }
     }
     if (!QKE_text_find_string(t, st->findstr, wrap)) {

@@ -499,6 +499,45 @@ static void reverse_points(CurveBevelList *bl)
   std::reverse(pts, pts + bl->count);
 }
 
+/* The box around a list's points; a NaN coordinate is left out, as the inside test never counts an
+ * edge holding one. */
+struct BevelBox {
+  float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+};
+
+static BevelBox bevel_box(CurveBevelList *bl)
+{
+  BevelBox box;
+  const CurveBevelPoint *pts = QKE_bevel_points(bl);
+  for (int a = 0; a < bl->count; a++) {
+    const float x = pts[a].co[0], y = pts[a].co[1];
+    box.xmin = x < box.xmin ? x : box.xmin;
+    box.xmax = x > box.xmax ? x : box.xmax;
+    box.ymin = y < box.ymin ? y : box.ymin;
+    box.ymax = y > box.ymax ? y : box.ymax;
+  }
+  return box;
+}
+
+/* False only where QKE_bevel_list_inside is false too: the candidate's first point is above or
+ * below every edge, or beside them all by more than a crossing's rounding, so every crossing falls
+ * on one side. Spares the walk over each earlier list's points: a text of a few thousand letters
+ * (two lists and more each) took most of a minute to sort. */
+static float box_slack(const BevelBox &box)
+{
+  return 1e-4f * (std::fabs(box.xmin) + std::fabs(box.xmax) + (box.xmax - box.xmin));
+}
+
+static bool may_lie_inside(CurveBevelList *candidate, const BevelBox &box)
+{
+  const float *co = QKE_bevel_points(candidate)->co;
+  if (co[1] < box.ymin || co[1] > box.ymax) {
+    return false;
+  }
+  const float slack = box_slack(box);
+  return !(co[0] < box.xmin - slack || co[0] > box.xmax + slack);
+}
+
 static void sort_holes(Curve *cu, ListBase *bev)
 {
   std::vector<CurveBevelSort> sorted;
@@ -530,9 +569,26 @@ static void sort_holes(Curve *cu, ListBase *bev)
   std::stable_sort(sorted.begin(), sorted.end(), [](const CurveBevelSort &a, const CurveBevelSort &b) {
     return QKE_bevel_sort_compare(&a, &b) < 0;
   });
+  std::vector<BevelBox> boxes;
+  /* reach[b]: the furthest right any of the lists 0 .. b may hold a point (unbounded where a
+   * box is not a number); once a candidate lies beyond it, no earlier list holds it. */
+  std::vector<float> reach;
+  boxes.reserve(sorted.size());
+  reach.reserve(sorted.size());
+  for (const CurveBevelSort &s : sorted) {
+    boxes.push_back(bevel_box(s.list));
+    float right = boxes.back().xmax + box_slack(boxes.back());
+    right = std::isnan(right) ? INFINITY : right;
+    reach.push_back(reach.empty() ? right : std::max(reach.back(), right));
+  }
   for (size_t a = 1; a < sorted.size(); a++) {
+    const float x = QKE_bevel_points(sorted[a].list)->co[0];
     for (size_t b = a; b-- > 0;) {
-      if (QKE_bevel_list_inside(sorted[a].list, sorted[b].list)) {
+      if (x > reach[b]) {
+        break;
+      }
+      if (may_lie_inside(sorted[a].list, boxes[b]) &&
+          QKE_bevel_list_inside(sorted[a].list, sorted[b].list)) {
         sorted[a].list->isHole = short(1 - sorted[b].list->isHole);
         break;
       }

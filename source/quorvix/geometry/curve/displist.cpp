@@ -21,7 +21,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <cstring>
-#include <set>
+#include <utility>
+#include <vector>
 
 QKE_DisplistRenderHooks QKE_displist_render_hooks = {};
 HOOK_TABLE_BEGIN(QKE_DisplistRenderHooks, QKE_displist_render_hooks)
@@ -318,18 +319,26 @@ void filldisplist(ListBase *in, ListBase *out)
   if (!in || !in->first) {
     return;
   }
-  /* Only the character indices that occur, in ascending order. */
-  std::set<int> chars;
+  /* Each character's polygons in list order, the characters ascending: gathered in one pass
+   * rather than a walk over all lists per character, which for a text of 30000 characters took
+   * over a minute. */
+  std::vector<std::pair<int, DisplayList *>> polygons;
   for (DisplayList *dl = static_cast<DisplayList *>(in->first); dl; dl = dl->next) {
     if (dl->type == DL_POLYGON) {
-      chars.insert(dl->charIndex);
+      polygons.emplace_back(dl->charIndex, dl);
     }
   }
-  for (int c : chars) {
+  std::stable_sort(polygons.begin(), polygons.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t begin = 0, end = 0; begin < polygons.size(); begin = end) {
+    while (end < polygons.size() && polygons[end].first == polygons[begin].first) {
+      end++;
+    }
     short material = 0;
     int added = 0;
-    for (DisplayList *dl = static_cast<DisplayList *>(in->first); dl; dl = dl->next) {
-      if (dl->type != DL_POLYGON || dl->charIndex != c || !dl->verts) {
+    for (size_t i = begin; i < end; i++) {
+      DisplayList *dl = polygons[i].second;
+      if (!dl->verts) {
         continue;
       }
       EditMeshVert *first = nullptr, *prev = nullptr;

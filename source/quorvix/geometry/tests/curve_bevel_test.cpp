@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace curve_test;
 
@@ -194,6 +195,44 @@ TEST_F(BevelTest, HoleTurnsOppositeToItsOutline)
   /* 2D offsets of a right-angled corner have length 1/sin(45 degrees). */
   const CurveBevelPoint &corner = QKE_bevel_points(outer)[0];
   EXPECT_NEAR(std::hypot(corner.sinAngle, corner.cosAngle), std::sqrt(2.0f), 1e-5f);
+}
+
+TEST_F(BevelTest, HolesAreTheListsInsideAnOddNumberOfOthers)
+{
+  struct Square {
+    float x, y, size;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Square> squares;
+    std::vector<short> holes;
+  } cases[] = {
+      {"letters in a row", {{0, 0, 4}, {1, 1, 2}, {5, 0, 4}, {6, 1, 2}}, {0, 1, 0, 1}},
+      {"an island in a hole", {{0, 0, 6}, {1, 1, 4}, {2, 2, 2}}, {0, 1, 0}},
+      {"side by side, sharing an edge", {{0, 0, 2}, {2, 0, 2}}, {0, 0}},
+      {"above another, within its width", {{0, 0, 2}, {0.5f, 3, 1}}, {0, 0}},
+      {"far out, tiny inside", {{-1e6f, -1e6f, 2e6f}, {0, 0, 1e-3f}}, {0, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Object *ob = add_object(OB_CURVE);
+    Curve *cu = curve_of(ob);
+    cu->flag &= ~CU_3D;
+    for (const Square &q : c.squares) {
+      QVI_list_push_back(&cu->nurb, points_new(CU_POLY,
+                                               {{q.x, q.y, 0},
+                                                {q.x + q.size, q.y, 0},
+                                                {q.x + q.size, q.y + q.size, 0},
+                                                {q.x, q.y + q.size, 0}},
+                                               CU_NURB_CYCLIC, 4));
+    }
+    makeBevelList(ob);
+    std::vector<short> holes;
+    for (auto *bl = static_cast<CurveBevelList *>(cu->bev.first); bl; bl = bl->next) {
+      holes.push_back(bl->isHole);
+    }
+    EXPECT_EQ(holes, c.holes);
+  }
 }
 
 TEST_F(BevelTest, ThreeDimensionalFramesAreUnitRotations)

@@ -161,6 +161,20 @@ TEST(DisplistFill, OneTrianglesRecordPerCharacter)
     EXPECT_LT(first->next->verts[0], 2.0f);
     QKE_displist_free_list(&list);
   }
+  /* A character's outlines apart in the list still fill as one record. */
+  ListBase list = {nullptr, nullptr};
+  QVI_list_push_back(&list, square(0.0f, 0));
+  QVI_list_push_back(&list, square(3.0f, 1));
+  QVI_list_push_back(&list, square(6.0f, 0));
+  filldisplist(&list, &list);
+  ASSERT_EQ(QVI_list_count(&list), 5);
+  DisplayList *second = static_cast<DisplayList *>(list.first);
+  DisplayList *first = second->next;
+  EXPECT_EQ(second->points, 4);
+  EXPECT_EQ(first->type, DL_TRIANGLES);
+  EXPECT_EQ(first->points, 8);
+  EXPECT_EQ(first->parts, 4);
+  QKE_displist_free_list(&list);
 }
 
 TEST(DisplistFill, NothingWithoutPolygonsAndCapsOfSweptSurfaces)

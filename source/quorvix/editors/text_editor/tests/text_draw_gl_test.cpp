@@ -454,6 +454,91 @@ TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
   EXPECT_GE(text_wrap_rows(st, &region, text->curl), 2);
 }
 
+/* A line running far past the region, to the right or below, shows the same as the part of it
+ * the region holds (a line just long enough to cover it), and its glyphs reach the region's edge
+ * where it runs out. */
+TEST_F(TextDrawGL, ALineRunningPastTheRegionShowsAsThePartInView)
+{
+  st->lheight = 12;
+  st->showlinenrs = 0;
+  st->showsyntax = 0;
+  std::string line;
+  while (line.size() < 200000) {
+    line += "MiWx#";
+  }
+  show({""});
+  draw_pixels();
+  const int cw = std::max<int>(st->cwidth, 1);
+  const int x0 = 15;
+  const int cells_in_view = (kSize - x0 + cw - 1) / cw;
+  const int row_cells = text_wrap_columns(st, kSize);
+  int rows_in_view = 0;
+  for (int y = kSize - st->lheight; y >= -st->lheight; y -= st->lheight) {
+    rows_in_view++;
+  }
+  const std::vector<unsigned char> empty = draw_pixels();
+  /* Pixels differing from the empty text's background in rows y0 .. y1 - 1 (from the top) and
+   * columns x0 .. x1 - 1. */
+  const auto ink_in = [&](const std::vector<unsigned char> &p, int ys, int ye, int xs, int xe) {
+    int ink = 0;
+    for (int y = ys; y < ye; y++) {
+      for (int x = xs; x < xe; x++) {
+        const size_t at = (size_t(kSize - 1 - y) * kSize + size_t(x)) * 4;
+        ink += p[at] != empty[at] || p[at + 1] != empty[at + 1] || p[at + 2] != empty[at + 2];
+      }
+    }
+    return ink;
+  };
+  struct Case {
+    const char *what;
+    bool wrap;
+    int left;
+    size_t in_view; /* bytes of the line that cover the region */
+    int edge[4];    /* rows and columns at the edge it runs out of, from the top left */
+  };
+  const Case cases[] = {
+      {"running out to the right", false, 0, size_t(cells_in_view),
+       {2, 2 + st->lheight, kSize - 4, kSize}},
+      {"scrolled sideways into it", false, 1003, size_t(1003 + cells_in_view),
+       {2, 2 + st->lheight, kSize - 4, kSize}},
+      {"wrapped, running out below", true, 0, size_t(rows_in_view * row_cells),
+       {kSize - 3, kSize, x0, kSize - 20}},
+  };
+  /* Everything but the scroll bar, whose size follows the line's length. */
+  const auto same_outside_bar = [](const std::vector<unsigned char> &a,
+                                   const std::vector<unsigned char> &b) {
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 0; x < kSize; x++) {
+        if (x >= kSize - 18 && x < kSize - 4) {
+          continue;
+        }
+        const size_t at = (size_t(y) * kSize + size_t(x)) * 4;
+        if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    st->wordwrap = c.wrap;
+    const auto drawn = [&](const std::string &l) {
+      show({l.c_str()});
+      text->curc = text->selc = 0;
+      st->left = c.left;
+      st->top = 0;
+      return draw_pixels();
+    };
+    const std::vector<unsigned char> whole = drawn(line);
+    const std::vector<unsigned char> part = drawn(line.substr(0, c.in_view));
+    EXPECT_TRUE(same_outside_bar(whole, part));
+    EXPECT_GT(ink_in(whole, c.edge[0], c.edge[1], c.edge[2], c.edge[3]), 0);
+  }
+  st->wordwrap = 0;
+  st->left = 0;
+}
+
 TEST_F(TextDrawGL, SuggestionsShowOnlyOverTheTextTheyBelongTo)
 {
   show({"M"});

@@ -8,6 +8,8 @@
 #include "space_editors_types.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,35 @@ TEST_F(TextFindTest, MarkAll)
   ASSERT_TRUE(text_find_replace(&st, &reports, TEXT_MARK_ALL, color));
   EXPECT_EQ(marker_count(t), 3) << "every match once";
   EXPECT_EQ(last_report(), "");
+}
+
+/* With wrap on, the pass ends at the first match whose end a marker of the pass holds, also when
+ * that match only overlaps the marked one or lies on the starting line before the start. */
+TEST_F(TextFindTest, MarkAllWithWrapStopsAtAMatchEndingInAMarkedOne)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::string> lines;
+    const char *str;
+    int line, column;
+    int markers;
+  } cases[] = {
+      {"an overlapping match found after the wrap", {"aaa"}, "aa", 0, 1, 1},
+      {"the matches before the start, after the wrap", {"ab ab ab"}, "ab", 0, 4, 3},
+      {"the starting line searched whole once more", {"xx", "xx"}, "x", 1, 1, 3},
+      {"many on one line", {std::string(3000, 'q')}, "q", 0, 0, 3000},
+  };
+  st.flags = ST_FIND_WRAP;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Text *t = make_text(c.lines);
+    st.text = t;
+    find(c.str);
+    QKE_text_move_to(t, c.line, c.column, 0);
+    ASSERT_TRUE(text_find_replace(&st, &reports, TEXT_MARK_ALL, color));
+    EXPECT_EQ(marker_count(t), c.markers);
+  }
+  st.flags = 0;
 }
 
 TEST_F(TextFindTest, EmptyStringsCancel)
