@@ -927,4 +927,16 @@ TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
   }
 }
 
+/* A background run has no OpenGL context: calls that need one refuse (and leave no texture
+ * name that would make the next call pass as done) instead of calling into the graphics library
+ * without one. */
+TEST_F(ScriptHostileInput, GraphicsCallsWithoutAContextAreRefused)
+{
+  EXPECT_EQ(run("image = qpy.data.images.new('I', 4, 4)\n"
+                "fails(lambda: image.gl_load())\n"
+                "fails(lambda: image.gl_load())\n"),
+            "SystemError: Error: Image \"I\" cannot be loaded: there is no OpenGL context\n\n"
+            "SystemError: Error: Image \"I\" cannot be loaded: there is no OpenGL context\n\n");
+}
+
 } // namespace
