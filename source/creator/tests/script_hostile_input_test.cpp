@@ -622,6 +622,31 @@ TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
   }
 }
 
+/* A name handed to a function that makes an item is cut to the item's field between characters
+ * too. */
+TEST_F(ScriptHostileInput, NamesGivenToNewItemsAreCutBetweenCharacters)
+{
+  const struct {
+    const char *made;
+    const char *expected;
+  } cases[] = {
+      {"cube.modifiers.new(value, 'SUBSURF').name", "30 True\n"},
+      {"cube.add_vertex_group(value).name", "30 True\n"},
+      {"qpy.data.actions.new('A').groups.add(value).name", "62 True\n"},
+      {"qpy.data.actions.new('A').pose_markers.new(value).name", "62 True\n"},
+      {"scene.timeline_markers.add(value).name", "62 True\n"},
+      {"scene.add_keying_set(value).name", "62 True\n"},
+      {"qpy.context.manager.add_keyconfig(value).name", "62 True\n"},
+      {"qpy.data.images.new(value, 4, 4).filename", "238 True\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.made);
+    EXPECT_EQ(run(std::string("value = '\u00e9' * 200\nnow = ") + c.made +
+                  "\nsay(len(now.encode()), value.startswith(now))\n"),
+              c.expected);
+  }
+}
+
 /* Values that bypass the property setters (raw transfers of a collection, the frame of a key):
  * NaN and infinity are refused there too, with nothing written. */
 TEST_F(ScriptHostileInput, NonFiniteValuesAreRefusedPastTheSetters)
