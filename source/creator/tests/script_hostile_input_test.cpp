@@ -952,6 +952,36 @@ TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
   }
 }
 
+/* A context override of another struct type than the member's (an object given as the scene)
+ * is refused as a value of a wrong type, as if the member were not given, instead of reading
+ * the given record as the member's; lists keep only their items of the right type. */
+TEST_F(ScriptHostileInput, ContextOverridesOfAnotherTypeAreRefused)
+{
+  const struct {
+    const char *body;
+    const char *expected;
+  } cases[] = {
+      {"qpy.ops.object.delete({'scene': cube})\n"
+       "say(sorted(o.name for o in scene.objects))\n",
+       "['Camera', 'Cube', 'Lamp']\n"},
+      {"camera = qpy.data.objects['Camera']\n"
+       "cube.constraints.new('COPY_LOCATION')\n"
+       "qpy.ops.object.constraint_copy({'object': cube, 'active_object': cube,\n"
+       "                                'selected_editable_objects': [scene, camera.data, camera]})\n"
+       "say(len(camera.constraints), len(cube.constraints))\n",
+       "1 1\n"},
+      {"fails(lambda: qpy.ops.object.mode_set({'active_object': scene, 'object': scene},\n"
+       "                                      mode='EDIT'))\n"
+       "say(cube.mode)\n",
+       "SystemError: Operator qpy.ops.OBJECT_OT_mode_set.poll() failed, context is incorrect\n"
+       "OBJECT\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(run(c.body), c.expected);
+  }
+}
+
 /* A background run has no OpenGL context: calls that need one refuse (and leave no texture
  * name that would make the next call pass as done) instead of calling into the graphics library
  * without one. */
