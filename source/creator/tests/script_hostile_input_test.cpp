@@ -361,6 +361,24 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: element.location[:])\n"
        "say(len(ball.elements))\n",
        std::string(freed_part) + "0\n"},
+      {"dupli list items across free_dupli_list and a second create_dupli_list",
+       "group = qpy.data.groups.new('G')\n"
+       "group.objects.link(cube)\n"
+       "holder = qpy.data.objects.new('H', None)\n"
+       "scene.objects.link(holder)\n"
+       "holder.dupli_type = 'GROUP'\n"
+       "holder.dupli_group = group\n"
+       "holder.create_dupli_list(scene)\n"
+       "dupli = holder.dupli_list[0]\n"
+       "holder.free_dupli_list()\n"
+       "fails(lambda: dupli.object)\n"
+       "holder.create_dupli_list(scene)\n"
+       "dupli = holder.dupli_list[0]\n"
+       "holder.create_dupli_list(scene)\n"
+       "fails(lambda: dupli.matrix[0][0])\n"
+       "say(holder.dupli_list[0].object.name)\n"
+       "holder.free_dupli_list()\n",
+       std::string(freed_part) + freed_part + "Cube\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
