@@ -45,6 +45,24 @@ constexpr const char *armature_with_a_bone = "arm = qpy.data.armatures.new('A')\
                                              "qpy.ops.object.mode_set(mode='EDIT')\n"
                                              "arm.edit_bones.new('b').tail = (0, 0, 1)\n";
 
+/* A dupli list a script made belongs to its object alone: a copy of the object starts without
+ * one (freeing the copy's freed the original's), and a list never freed goes with its object. */
+TEST_F(ScriptHostileInput, DupliListsStayWithTheirObject)
+{
+  EXPECT_EQ(run("group = qpy.data.groups.new('G')\n"
+                "group.objects.link(cube)\n"
+                "holder = qpy.data.objects.new('H', None)\n"
+                "scene.objects.link(holder)\n"
+                "holder.dupli_type = 'GROUP'\n"
+                "holder.dupli_group = group\n"
+                "holder.create_dupli_list(scene)\n"
+                "copy = holder.copy()\n"
+                "say(len(copy.dupli_list))\n"
+                "copy.free_dupli_list()\n"
+                "say(holder.dupli_list[0].object.name)\n"),
+            "0\nCube\n");
+}
+
 /* A part of a block (a vertex, a modifier, a bone) freed or moved while the block lives on. */
 TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
 {
