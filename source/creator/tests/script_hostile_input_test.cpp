@@ -648,6 +648,14 @@ TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
        "'a\u00e9' * 1000", "238 159 True\n"},
       {"the render output", "scene.render", "output_path", "'\u00e9' * 100", "158 79 True\n"},
       {"a stamp note", "scene.render", "stamp_note_text", "'\U0001F600' * 100", "156 39 True\n"},
+      {"a render layer's name", "scene.render.layers[0]", "name", "'\u00e9' * 100",
+       "30 15 True\n"},
+      {"a game property's name", "(qpy.ops.object.game_property_new(), cube.game.properties[-1])[1]",
+       "name", "'\u00e9' * 100", "30 15 True\n"},
+      {"a strip's name",
+       "(qpy.data.scenes.new('O'), qpy.ops.sequencer.scene_strip_add(scene='O', frame_start=1, "
+       "channel=1), scene.sequence_editor.sequences_all[0])[2]",
+       "name", "'\u00e9' * 100", "20 10 True\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -674,6 +682,18 @@ TEST_F(ScriptHostileInput, NamesGivenToNewItemsAreCutBetweenCharacters)
       {"scene.add_keying_set(value).name", "62 True\n"},
       {"qpy.context.manager.add_keyconfig(value).name", "62 True\n"},
       {"qpy.data.images.new(value, 4, 4).filename", "238 True\n"},
+      {"qpy.context.manager.add_keyconfig('K').add_keymap(value, space_type='EMPTY', "
+       "region_type='WINDOW').name",
+       "62 True\n"},
+      {"scene.add_keying_set('KS').paths.add(cube, 'location', 0, 'NAMED', value).group",
+       "62 True\n"},
+      {"cube.add_shape_key(value).name", "30 True\n"},
+      /* A strip's name is made unique in the visible part of its field. */
+      {"[qpy.data.scenes.new('O')] and [qpy.ops.sequencer.scene_strip_add(scene='O', "
+       "frame_start=1, channel=c) for c in (1, 2)] and [setattr(s, 'name', value) for s in "
+       "scene.sequence_editor.sequences_all] and "
+       "scene.sequence_editor.sequences_all[1].name.rsplit('.', 1)[0]",
+       "16 True\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.made);

@@ -67,7 +67,7 @@ KS_Path *QKE_keyingset_append_path(KeyingSet *ks, ID *id, const char *group_name
   KS_Path *ksp = MEM_calloc_struct<KS_Path>("KeyingSet Path");
   ksp->id = id;
   ksp->idtype = QKE_id_code(id);
-  QVI_str_copy_bounded(ksp->group, group_name ? group_name : "", sizeof(ksp->group));
+  QVI_str_copy_bounded_utf8(ksp->group, group_name ? group_name : "", sizeof(ksp->group));
   ksp->rna_path = QVI_str_dup(rna_path);
   ksp->array_index = array_index;
   ksp->flag = flag;

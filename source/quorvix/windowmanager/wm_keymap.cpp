@@ -152,7 +152,7 @@ wmKeyMap *WM_keymap_ensure(wmKeyConfig *keyconf, const char *name, int spaceid, 
     return keymap;
   }
   auto *keymap = static_cast<wmKeyMap *>(MEM_alloc_block_zeroed(sizeof(wmKeyMap), "keymap list"));
-  QVI_str_copy_bounded(keymap->idname, name, sizeof(keymap->idname));
+  QVI_str_copy_bounded_utf8(keymap->idname, name, sizeof(keymap->idname));
   keymap->spaceid = static_cast<short>(spaceid);
   keymap->regionid = static_cast<short>(regionid);
   QVI_list_push_back(&keyconf->keymaps, keymap);
