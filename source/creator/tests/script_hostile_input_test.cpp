@@ -685,6 +685,10 @@ TEST_F(ScriptHostileInput, NamesGivenToNewItemsAreCutBetweenCharacters)
       {"qpy.context.manager.add_keyconfig('K').add_keymap(value, space_type='EMPTY', "
        "region_type='WINDOW').name",
        "62 True\n"},
+      /* Key map items keep the operator's name in its internal form (OBJECT_OT_...). */
+      {"qpy.context.manager.add_keyconfig('K').add_keymap('M', space_type='EMPTY', "
+       "region_type='WINDOW').items.add('object.' + value, 'X', 'PRESS').idname[7:]",
+       "52 True\n"},
       {"scene.add_keying_set('KS').paths.add(cube, 'location', 0, 'NAMED', value).group",
        "62 True\n"},
       {"cube.add_shape_key(value).name", "30 True\n"},
