@@ -88,4 +88,64 @@ TEST(ScriptEngine, RendersTheFrameThroughItsResults)
   std::filesystem::remove_all(folder, ec);
 }
 
+/* Results are freed when they end (with every result begun after them) and, left open, with
+ * the engine once the frame is rendered; a script that kept one, its layer or the engine itself
+ * gets ReferenceError, in that frame and the next. */
+TEST(ScriptEngine, ResultsAndTheEngineKeptPastTheirEndRaiseReferenceError)
+{
+  std::string pattern = (std::filesystem::temp_directory_path() / "qv_seng_XXXXXX").string();
+  const std::filesystem::path folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+  std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  write_text_file(folder / "engine.py",
+                  "import qpy\n"
+                  "class KeepingEngine(qpy.types.RenderEngine):\n"
+                  "    qv_idname = 'KEEPING_ENGINE'\n"
+                  "    qv_label = 'Keeping'\n"
+                  "    def render(self, scene):\n"
+                  "        import sys\n"
+                  "        out = open(sys.argv[sys.argv.index('--') + 1], 'a')\n"
+                  "        def fails(what, fn):\n"
+                  "            try:\n"
+                  "                fn()\n"
+                  "                out.write(what + ': no error\\n')\n"
+                  "            except Exception as e:\n"
+                  "                out.write(what + ': ' + type(e).__name__ + '\\n')\n"
+                  "        if hasattr(qpy, 'kept'):\n"
+                  "            engine, result, layer = qpy.kept\n"
+                  "            fails('last frame engine', lambda: engine.test_break())\n"
+                  "            fails('last frame open result', lambda: result.resolution_x)\n"
+                  "            fails('its layer', lambda: layer.rect)\n"
+                  "            out.close()\n"
+                  "            return\n"
+                  "        first = self.begin_result(0, 0, 4, 4)\n"
+                  "        later = self.begin_result(0, 0, 2, 2)\n"
+                  "        layer = first.layers[0]\n"
+                  "        self.end_result(first)\n"
+                  "        fails('ended layer', lambda: layer.rect)\n"
+                  "        fails('ended again', lambda: self.end_result(first))\n"
+                  "        fails('begun after', lambda: later.resolution_x)\n"
+                  "        fails('its end', lambda: self.end_result(later))\n"
+                  "        left_open = self.begin_result(0, 0, 1, 1)\n"
+                  "        qpy.kept = (self, left_open, left_open.layers[0])\n"
+                  "        out.close()\n"
+                  "qpy.types.register(KeepingEngine)\n");
+  const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "engine.py", "-E", "KEEPING_ENGINE",
+                                 "-o", "//frame_", "-F", "PNG", "-s", "1", "-e", "2", "-a", "--",
+                                 "out.txt"},
+                                folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text_file(folder / "out.txt"),
+            "ended layer: ReferenceError\n"
+            "ended again: ReferenceError\n"
+            "begun after: ReferenceError\n"
+            "its end: ReferenceError\n"
+            "last frame engine: ReferenceError\n"
+            "last frame open result: ReferenceError\n"
+            "its layer: ReferenceError\n")
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace

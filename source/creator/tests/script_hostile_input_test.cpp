@@ -45,6 +45,24 @@ constexpr const char *armature_with_a_bone = "arm = qpy.data.armatures.new('A')\
                                              "qpy.ops.object.mode_set(mode='EDIT')\n"
                                              "arm.edit_bones.new('b').tail = (0, 0, 1)\n";
 
+/* A dupli list a script made belongs to its object alone: a copy of the object starts without
+ * one (freeing the copy's freed the original's), and a list never freed goes with its object. */
+TEST_F(ScriptHostileInput, DupliListsStayWithTheirObject)
+{
+  EXPECT_EQ(run("group = qpy.data.groups.new('G')\n"
+                "group.objects.link(cube)\n"
+                "holder = qpy.data.objects.new('H', None)\n"
+                "scene.objects.link(holder)\n"
+                "holder.dupli_type = 'GROUP'\n"
+                "holder.dupli_group = group\n"
+                "holder.create_dupli_list(scene)\n"
+                "copy = holder.copy()\n"
+                "say(len(copy.dupli_list))\n"
+                "copy.free_dupli_list()\n"
+                "say(holder.dupli_list[0].object.name)\n"),
+            "0\nCube\n");
+}
+
 /* A part of a block (a vertex, a modifier, a bone) freed or moved while the block lives on. */
 TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
 {
@@ -361,6 +379,24 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: element.location[:])\n"
        "say(len(ball.elements))\n",
        std::string(freed_part) + "0\n"},
+      {"dupli list items across free_dupli_list and a second create_dupli_list",
+       "group = qpy.data.groups.new('G')\n"
+       "group.objects.link(cube)\n"
+       "holder = qpy.data.objects.new('H', None)\n"
+       "scene.objects.link(holder)\n"
+       "holder.dupli_type = 'GROUP'\n"
+       "holder.dupli_group = group\n"
+       "holder.create_dupli_list(scene)\n"
+       "dupli = holder.dupli_list[0]\n"
+       "holder.free_dupli_list()\n"
+       "fails(lambda: dupli.object)\n"
+       "holder.create_dupli_list(scene)\n"
+       "dupli = holder.dupli_list[0]\n"
+       "holder.create_dupli_list(scene)\n"
+       "fails(lambda: dupli.matrix[0][0])\n"
+       "say(holder.dupli_list[0].object.name)\n"
+       "holder.free_dupli_list()\n",
+       std::string(freed_part) + freed_part + "Cube\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
@@ -612,12 +648,61 @@ TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
        "'a\u00e9' * 1000", "238 159 True\n"},
       {"the render output", "scene.render", "output_path", "'\u00e9' * 100", "158 79 True\n"},
       {"a stamp note", "scene.render", "stamp_note_text", "'\U0001F600' * 100", "156 39 True\n"},
+      {"a render layer's name", "scene.render.layers[0]", "name", "'\u00e9' * 100",
+       "30 15 True\n"},
+      {"a game property's name", "(qpy.ops.object.game_property_new(), cube.game.properties[-1])[1]",
+       "name", "'\u00e9' * 100", "30 15 True\n"},
+      {"a strip's name",
+       "(qpy.data.scenes.new('O'), qpy.ops.sequencer.scene_strip_add(scene='O', frame_start=1, "
+       "channel=1), scene.sequence_editor.sequences_all[0])[2]",
+       "name", "'\u00e9' * 100", "20 10 True\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run(std::string("owner = ") + c.owner + "\nvalue = " + c.value + "\nowner." +
                   c.property + " = value\nnow = owner." + c.property +
                   "\nsay(len(now.encode()), len(now), value.startswith(now))\n"),
+              c.expected);
+  }
+}
+
+/* A name handed to a function that makes an item is cut to the item's field between characters
+ * too. */
+TEST_F(ScriptHostileInput, NamesGivenToNewItemsAreCutBetweenCharacters)
+{
+  const struct {
+    const char *made;
+    const char *expected;
+  } cases[] = {
+      {"cube.modifiers.new(value, 'SUBSURF').name", "30 True\n"},
+      {"cube.add_vertex_group(value).name", "30 True\n"},
+      {"qpy.data.actions.new('A').groups.add(value).name", "62 True\n"},
+      {"qpy.data.actions.new('A').pose_markers.new(value).name", "62 True\n"},
+      {"scene.timeline_markers.add(value).name", "62 True\n"},
+      {"scene.add_keying_set(value).name", "62 True\n"},
+      {"qpy.context.manager.add_keyconfig(value).name", "62 True\n"},
+      {"qpy.data.images.new(value, 4, 4).filename", "238 True\n"},
+      {"qpy.context.manager.add_keyconfig('K').add_keymap(value, space_type='EMPTY', "
+       "region_type='WINDOW').name",
+       "62 True\n"},
+      /* Key map items keep the operator's name in its internal form (OBJECT_OT_...). */
+      {"qpy.context.manager.add_keyconfig('K').add_keymap('M', space_type='EMPTY', "
+       "region_type='WINDOW').items.add('object.' + value, 'X', 'PRESS').idname[7:]",
+       "52 True\n"},
+      {"scene.add_keying_set('KS').paths.add(cube, 'location', 0, 'NAMED', value).group",
+       "62 True\n"},
+      {"cube.add_shape_key(value).name", "30 True\n"},
+      /* A strip's name is made unique in the visible part of its field. */
+      {"[qpy.data.scenes.new('O')] and [qpy.ops.sequencer.scene_strip_add(scene='O', "
+       "frame_start=1, channel=c) for c in (1, 2)] and [setattr(s, 'name', value) for s in "
+       "scene.sequence_editor.sequences_all] and "
+       "scene.sequence_editor.sequences_all[1].name.rsplit('.', 1)[0]",
+       "16 True\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.made);
+    EXPECT_EQ(run(std::string("value = '\u00e9' * 200\nnow = ") + c.made +
+                  "\nsay(len(now.encode()), value.startswith(now))\n"),
               c.expected);
   }
 }
@@ -925,6 +1010,48 @@ TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
     EXPECT_EQ(std::filesystem::exists(folder / "ran.txt"), row.runs) << r.out << r.err;
     EXPECT_EQ(r.out.find("skipping 'auto.py'") != std::string::npos, !row.runs) << r.out;
   }
+}
+
+/* A context override of another struct type than the member's (an object given as the scene)
+ * is refused as a value of a wrong type, as if the member were not given, instead of reading
+ * the given record as the member's; lists keep only their items of the right type. */
+TEST_F(ScriptHostileInput, ContextOverridesOfAnotherTypeAreRefused)
+{
+  const struct {
+    const char *body;
+    const char *expected;
+  } cases[] = {
+      {"qpy.ops.object.delete({'scene': cube})\n"
+       "say(sorted(o.name for o in scene.objects))\n",
+       "['Camera', 'Cube', 'Lamp']\n"},
+      {"camera = qpy.data.objects['Camera']\n"
+       "cube.constraints.new('COPY_LOCATION')\n"
+       "qpy.ops.object.constraint_copy({'object': cube, 'active_object': cube,\n"
+       "                                'selected_editable_objects': [scene, camera.data, camera]})\n"
+       "say(len(camera.constraints), len(cube.constraints))\n",
+       "1 1\n"},
+      {"fails(lambda: qpy.ops.object.mode_set({'active_object': scene, 'object': scene},\n"
+       "                                      mode='EDIT'))\n"
+       "say(cube.mode)\n",
+       "SystemError: Operator qpy.ops.OBJECT_OT_mode_set.poll() failed, context is incorrect\n"
+       "OBJECT\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(run(c.body), c.expected);
+  }
+}
+
+/* A background run has no OpenGL context: calls that need one refuse (and leave no texture
+ * name that would make the next call pass as done) instead of calling into the graphics library
+ * without one. */
+TEST_F(ScriptHostileInput, GraphicsCallsWithoutAContextAreRefused)
+{
+  EXPECT_EQ(run("image = qpy.data.images.new('I', 4, 4)\n"
+                "fails(lambda: image.gl_load())\n"
+                "fails(lambda: image.gl_load())\n"),
+            "SystemError: Error: Image \"I\" cannot be loaded: there is no OpenGL context\n\n"
+            "SystemError: Error: Image \"I\" cannot be loaded: there is no OpenGL context\n\n");
 }
 
 } // namespace

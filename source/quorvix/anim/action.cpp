@@ -12,6 +12,7 @@
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "RNA_access.h"
 
 #include "action_types.h"
@@ -220,7 +221,7 @@ bActionGroup *QKE_action_group_create(bAction *act, const char *name)
   }
   bActionGroup *agrp = MEM_calloc_struct<bActionGroup>("bActionGroup");
   agrp->flag = 0x1;
-  QVI_str_copy_bounded(agrp->name, name[0] ? name : "Group", sizeof(agrp->name));
+  QVI_str_copy_bounded_utf8(agrp->name, name[0] ? name : "Group", sizeof(agrp->name));
   QVI_list_push_back(&act->groups, agrp);
   QVI_list_make_unique_name(&act->groups, agrp, "Group", '.', offsetof(bActionGroup, name),
                             sizeof(agrp->name));

@@ -8,6 +8,7 @@
 #include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -16,7 +17,7 @@
 KeyingSet *QKE_keyingset_create(ListBase *list, const char *name, short flag, short keyingflag)
 {
   KeyingSet *ks = MEM_calloc_struct<KeyingSet>("KeyingSet");
-  QVI_str_copy_bounded(ks->name, name && name[0] ? name : "KeyingSet", sizeof(ks->name));
+  QVI_str_copy_bounded_utf8(ks->name, name && name[0] ? name : "KeyingSet", sizeof(ks->name));
   ks->flag = flag;
   ks->keyingflag = keyingflag;
   QVI_list_push_back(list, ks);
@@ -66,7 +67,7 @@ KS_Path *QKE_keyingset_append_path(KeyingSet *ks, ID *id, const char *group_name
   KS_Path *ksp = MEM_calloc_struct<KS_Path>("KeyingSet Path");
   ksp->id = id;
   ksp->idtype = QKE_id_code(id);
-  QVI_str_copy_bounded(ksp->group, group_name ? group_name : "", sizeof(ksp->group));
+  QVI_str_copy_bounded_utf8(ksp->group, group_name ? group_name : "", sizeof(ksp->group));
   ksp->rna_path = QVI_str_dup(rna_path);
   ksp->array_index = array_index;
   ksp->flag = flag;

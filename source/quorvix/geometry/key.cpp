@@ -18,6 +18,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include <cstddef>
 #include <cstring>
@@ -215,7 +216,7 @@ KeyBlock *QKE_key_append_block(Key *key, const char *name)
 
   const int total = QVI_list_count(&key->block);
   if (name) {
-    QVI_str_copy_bounded(kb->name, name, sizeof(kb->name));
+    QVI_str_copy_bounded_utf8(kb->name, name, sizeof(kb->name));
   } else if (total == 1) {
     QVI_str_copy_bounded(kb->name, "Basis", sizeof(kb->name));
   } else {

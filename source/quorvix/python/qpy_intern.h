@@ -26,6 +26,9 @@ bContext *qpy_current_context_get(void);
 void qpy_current_context_set(bContext *C);
 
 /* Errors. Prints the pending exception and clears it; SystemExit is printed too, never obeyed. */
+/* False when the program's context gives member as a struct type that type is not (nor
+ * derives from); members it does not know take any type. */
+bool qpy_context_member_type_fits(const char *member, const StructRNA *type);
 void qpy_error_print(void);
 int qpy_error_to_reports(ReportList *reports);
 int qpy_reports_to_error(ReportList *reports);

@@ -1041,6 +1041,10 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
   PyObject *item = PyDict_Check(dict) ? PyDict_GetItemString(dict, member) : nullptr;
   if (!item) {
     std::printf("Context '%s' not found\n", member);
+  } else if (QPy_StructRef_Check(item) &&
+             !qpy_context_member_type_fits(
+                 member, reinterpret_cast<QPy_StructRef *>(item)->ptr.type)) {
+    std::printf("Context '%s' not a valid type\n", member);
   } else if (QPy_StructRef_Check(item)) {
     QPy_StructRef *ref = reinterpret_cast<QPy_StructRef *>(item);
     /* Freed while the operator ran: the member stands for nothing now, not for the data the
@@ -1061,7 +1065,9 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
     } else {
       for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(fast); i++) {
         PyObject *element = PySequence_Fast_GET_ITEM(fast, i);
-        if (QPy_StructRef_Check(element)) {
+        if (QPy_StructRef_Check(element) &&
+            qpy_context_member_type_fits(
+                member, reinterpret_cast<QPy_StructRef *>(element)->ptr.type)) {
           QPy_StructRef *ref = reinterpret_cast<QPy_StructRef *>(element);
           if (!ref->owner.freed) {
             CTX_data_list_add(result, ref->ptr.owner_id, ref->ptr.type, ref->ptr.data);

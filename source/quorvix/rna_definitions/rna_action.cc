@@ -17,6 +17,7 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "action_types.h"
 #include "fcurve_types.h"
@@ -194,7 +195,7 @@ static TimeMarker *rna_Action_pose_markers_new(bAction *act, const char *name)
   TimeMarker *marker = MEM_calloc_struct<TimeMarker>("TimeMarker");
   marker->frame = 1;
   marker->flag = 0x1;
-  QVI_str_copy_bounded(marker->name, name ? name : "", sizeof(marker->name));
+  QVI_str_copy_bounded_utf8(marker->name, name ? name : "", sizeof(marker->name));
   QVI_list_push_back(&act->markers, marker);
   return marker;
 }

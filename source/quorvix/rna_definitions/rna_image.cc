@@ -274,6 +274,14 @@ static void rna_Image_gl_load(Image *ima, ReportList *reports)
   if (!ibuf) {
     return;
   }
+  /* A script run in the background has no current context: the mipmap builder reads the
+   * version string it then lacks through a null pointer. */
+  if (!glGetString(GL_VERSION)) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Image \"%s\" cannot be loaded: there is no OpenGL context",
+                                  ima->id.name + 2);
+    return;
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   ima->bindcode = int(name);

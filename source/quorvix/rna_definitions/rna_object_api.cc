@@ -23,6 +23,7 @@
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_key.h"
+#include "QKE_duplilist.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
@@ -185,6 +186,16 @@ Mesh *rna_Object_create_mesh(Object *ob, ReportList *reports, Scene *scene,
   return mesh;
 }
 
+/* A script may keep items of the list past its release: their wrappers are marked first. */
+static void rna_object_duplilist_release(Object *ob)
+{
+  for (auto *dob = static_cast<DupliObject *>(ob->duplilist->first); dob; dob = dob->next) {
+    QKE_id_data_block_freed(&ob->id, dob);
+  }
+  QKE_scene_hooks.object_release_duplilist(ob->duplilist);
+  ob->duplilist = nullptr;
+}
+
 void rna_Object_create_dupli_list(Object *ob, ReportList *reports, Scene *scene)
 {
   if (!(ob->transflag & OB_DUPLI)) {
@@ -197,8 +208,7 @@ void rna_Object_create_dupli_list(Object *ob, ReportList *reports, Scene *scene)
   }
   if (ob->duplilist) {
     QKE_report_list_add(reports, RPT_WARNING, "Object.dupli_list has not been freed.");
-    QKE_scene_hooks.object_release_duplilist(ob->duplilist);
-    ob->duplilist = nullptr;
+    rna_object_duplilist_release(ob);
   }
   ob->duplilist = QKE_scene_hooks.object_make_duplilist(scene, ob);
 }
@@ -206,8 +216,7 @@ void rna_Object_create_dupli_list(Object *ob, ReportList *reports, Scene *scene)
 void rna_Object_free_dupli_list(Object *ob, ReportList * /*reports*/)
 {
   if (ob->duplilist && QKE_scene_hooks.object_release_duplilist) {
-    QKE_scene_hooks.object_release_duplilist(ob->duplilist);
-    ob->duplilist = nullptr;
+    rna_object_duplilist_release(ob);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "QKE_property.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include <cstring>
 
@@ -35,7 +36,7 @@ static StructRNA *game_property_struct_for_type(PointerRNA *ptr)
 static void game_property_name_set(PointerRNA *ptr, const char *value)
 {
   bProperty *prop = static_cast<bProperty *>(ptr->data);
-  QVI_str_copy_bounded(prop->name, value, sizeof(prop->name));
+  QVI_str_copy_bounded_utf8(prop->name, value, sizeof(prop->name));
   QKE_property_make_unique(nullptr, prop, 1);
 }
 

@@ -32,6 +32,7 @@
 #include "QKE_sound.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "MEM_guardedalloc.h"
 
 #include "anim_types.h"
@@ -404,7 +405,7 @@ static TimeMarker *rna_TimeLine_add(Scene *scene, const char *name)
   TimeMarker *marker = MEM_calloc_struct<TimeMarker>("TimeMarker");
   marker->flag = MARKER_SELECT;
   marker->frame = 1;
-  QVI_str_copy_bounded(marker->name, name, sizeof(marker->name));
+  QVI_str_copy_bounded_utf8(marker->name, name, sizeof(marker->name));
   QVI_list_push_back(&scene->markers, marker);
   return marker;
 }

@@ -18,6 +18,7 @@
 #include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "mesh_types.h"
 #include "node_types.h"
@@ -110,7 +111,7 @@ static SceneRenderLayer *rna_render_layer(PointerRNA *ptr)
 static void rna_SceneRenderLayer_name_set(PointerRNA *ptr, const char *value)
 {
   SceneRenderLayer *srl = rna_render_layer(ptr);
-  QVI_str_copy_bounded(srl->name, value, sizeof(srl->name));
+  QVI_str_copy_bounded_utf8(srl->name, value, sizeof(srl->name));
   Scene *scene = rna_owner_scene(ptr);
   if (!scene || !scene->nodetree) {
     return;
@@ -120,7 +121,7 @@ static void rna_SceneRenderLayer_name_set(PointerRNA *ptr, const char *value)
        node = node->next) {
     const bool this_scene = node->id == nullptr || node->id == &scene->id;
     if (node->type == CMP_NODE_R_LAYERS && this_scene && node->custom1 == index) {
-      QVI_str_copy_bounded(node->name, srl->name, sizeof(node->name));
+      QVI_str_copy_bounded_utf8(node->name, srl->name, sizeof(node->name));
     }
   }
 }

@@ -18,6 +18,7 @@
 
 #include "QKE_sequencer.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "scene_types.h"
 #include "sequence_types.h"
@@ -120,7 +121,7 @@ static void rna_Sequence_name_set(PointerRNA *ptr, const char *value)
   Sequence *seq = rna_seq(ptr);
   char old_name[RNA_SEQ_NAME_SIZE];
   QVI_str_copy_bounded(old_name, seq->name + 2, sizeof(old_name));
-  QVI_str_copy_bounded(seq->name + 2, value, RNA_SEQ_NAME_SIZE);
+  QVI_str_copy_bounded_utf8(seq->name + 2, value, RNA_SEQ_NAME_SIZE);
   Scene *scene = rna_sequence_scene(ptr);
   if (scene && scene->ed) {
     seq_unique_name(&scene->ed->seqbase, seq);

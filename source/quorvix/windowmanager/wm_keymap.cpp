@@ -19,6 +19,7 @@
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "QVO_readfile.h"
 #include "RNA_access.h"
 #include "userdef_types.h"
@@ -38,7 +39,7 @@ wmKeyConfig *WM_keyconfig_create(wmWindowManager *wm, const char *name)
 {
   auto *keyconf =
       static_cast<wmKeyConfig *>(MEM_alloc_block_zeroed(sizeof(wmKeyConfig), "wmKeyConfig"));
-  QVI_str_copy_bounded(keyconf->idname, name, sizeof(keyconf->idname));
+  QVI_str_copy_bounded_utf8(keyconf->idname, name, sizeof(keyconf->idname));
   QVI_list_push_back(&wm->keyconfigs, keyconf);
   return keyconf;
 }
@@ -151,7 +152,7 @@ wmKeyMap *WM_keymap_ensure(wmKeyConfig *keyconf, const char *name, int spaceid, 
     return keymap;
   }
   auto *keymap = static_cast<wmKeyMap *>(MEM_alloc_block_zeroed(sizeof(wmKeyMap), "keymap list"));
-  QVI_str_copy_bounded(keymap->idname, name, sizeof(keymap->idname));
+  QVI_str_copy_bounded_utf8(keymap->idname, name, sizeof(keymap->idname));
   keymap->spaceid = static_cast<short>(spaceid);
   keymap->regionid = static_cast<short>(regionid);
   QVI_list_push_back(&keyconf->keymaps, keymap);

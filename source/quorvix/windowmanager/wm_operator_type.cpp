@@ -16,6 +16,7 @@
 #include "QVI_dynstr.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
@@ -294,7 +295,7 @@ void WM_opname_to_script_form(char *out, const char *idname)
 {
   const char *sep = idname ? strstr(idname, "_OT_") : nullptr;
   if (!sep) {
-    QVI_str_copy_bounded(out, idname ? idname : "", 64);
+    QVI_str_copy_bounded_utf8(out, idname ? idname : "", 64);
     return;
   }
   size_t prefix = static_cast<size_t>(sep - idname);
@@ -305,7 +306,7 @@ void WM_opname_to_script_form(char *out, const char *idname)
   if (i < 63) {
     out[i++] = '.';
   }
-  QVI_str_copy_bounded(out + i, sep + 4, 64 - i);
+  QVI_str_copy_bounded_utf8(out + i, sep + 4, 64 - i);
 }
 
 void WM_opname_from_script_form(char *out, const char *name)
@@ -316,7 +317,7 @@ void WM_opname_from_script_form(char *out, const char *name)
   }
   const char *dot = strchr(name, '.');
   if (!dot) {
-    QVI_str_copy_bounded(out, name, 64);
+    QVI_str_copy_bounded_utf8(out, name, 64);
     return;
   }
   size_t prefix = static_cast<size_t>(dot - name);
@@ -328,7 +329,7 @@ void WM_opname_from_script_form(char *out, const char *name)
   for (size_t k = 0; infix[k] && i < 63; k++) {
     out[i++] = infix[k];
   }
-  QVI_str_copy_bounded(out + i, dot + 1, 64 - i);
+  QVI_str_copy_bounded_utf8(out + i, dot + 1, 64 - i);
 }
 
 void WM_op_properties_pointer_from_type(PointerRNA *ptr, wmOperatorType *type)

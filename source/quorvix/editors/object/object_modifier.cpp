@@ -40,6 +40,7 @@
 #include "QKE_softbody.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "RE_particles.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -171,7 +172,7 @@ ModifierData *ED_object_modifier_create(ReportList *reports, Scene *scene, Objec
     QVI_list_push_back(&ob->modifiers, md);
   }
   if (name && name[0]) {
-    QVI_str_copy_bounded(md->name, name, sizeof(md->name));
+    QVI_str_copy_bounded_utf8(md->name, name, sizeof(md->name));
   }
   QKE_modifier_make_name_unique(&ob->modifiers, md);
   if (type == MODIFIER_TYPE_SOFTBODY) {

@@ -12,6 +12,7 @@
 #include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "QVI_editmesh_types.h"
 
 #include "deform_types.h"
@@ -74,7 +75,7 @@ bDeformGroup *ED_vgroup_new_named(Object *ob, const char *name)
   if (!group) {
     return nullptr;
   }
-  QVI_str_copy_bounded(group->name, name ? name : "", sizeof(group->name));
+  QVI_str_copy_bounded_utf8(group->name, name ? name : "", sizeof(group->name));
   QVI_list_push_back(&ob->defbase, group);
   QKE_defgroup_name_unique(group, ob);
   ob->actdef = short(QVI_list_count(&ob->defbase));

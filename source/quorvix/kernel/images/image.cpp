@@ -23,6 +23,7 @@
 #include "QVI_listbase.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "QVI_threads.h"
 
 #include <atomic>
@@ -103,7 +104,7 @@ void qke_image_buffer_free(ImBuf *ibuf)
 
 static void qke_image_copy_path(char *dst, const char *src)
 {
-  QVI_str_copy_bounded(dst, src, QVI_PATH_MAX);
+  QVI_str_copy_bounded_utf8(dst, src, QVI_PATH_MAX);
 }
 
 static const char *qke_path_file_part(const char *path)

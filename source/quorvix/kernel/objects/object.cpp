@@ -417,6 +417,8 @@ Object *QKE_object_duplicate(Object *ob)
 
   obn->bb = static_cast<BoundBox *>(MEM_duplicate_block(ob->bb));
   obn->path = nullptr;
+  /* The list a script made is the original's to free. */
+  obn->duplilist = nullptr;
   obn->flag &= ~OB_FROMGROUP;
 
   qke_list_clear(&obn->modifiers);
@@ -593,6 +595,13 @@ void QKE_object_release_contents(Object *ob)
   if (ob->bb) {
     MEM_free_block(ob->bb);
     ob->bb = nullptr;
+  }
+  /* A dupli list a script made and never freed. Only the memory goes: the objects it instanced,
+   * whose layers and matrices a release would put back, may be freed already. */
+  if (ob->duplilist) {
+    QVI_list_free_links(ob->duplilist);
+    MEM_free_block(ob->duplilist);
+    ob->duplilist = nullptr;
   }
   if (ob->path && hooks.path_free) {
     hooks.path_free(ob->path);

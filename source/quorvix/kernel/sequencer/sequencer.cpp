@@ -62,7 +62,8 @@ static void qke_seq_numbered_name(char *name, size_t size, const char *base, int
 {
   char digits[16];
   const int digit_count = std::snprintf(digits, sizeof(digits), "%03d", counter);
-  std::snprintf(name, size, "%.*s.%s", qke_seq_name_room(digit_count), base, digits);
+  const size_t room = std::min(std::strlen(base), size_t(qke_seq_name_room(digit_count)));
+  std::snprintf(name, size, "%.*s.%s", int(QVI_str_utf8_cut_length(base, room)), base, digits);
 }
 
 /* The counter of name when it is base numbered as qke_seq_numbered_name numbers it, else 0. */
@@ -139,6 +140,7 @@ void seq_unique_name(ListBase *list, Sequence *seq)
   char candidate[32], base[32];
   std::snprintf(candidate, QKE_SEQ_VISIBLE_SIZE, "%.*s", int(QKE_SEQ_VISIBLE_SIZE) - 1,
                 seq->name + 2);
+  QVI_str_utf8_cut(candidate, std::strlen(candidate));
   std::memcpy(base, candidate, sizeof(base));
   if (char *dot = std::strrchr(base, '.')) {
     *dot = '\0';

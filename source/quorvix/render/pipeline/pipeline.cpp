@@ -19,6 +19,7 @@
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_image.h"
 #include "QKE_image_stamp.h"
 #include "QKE_main.h"
@@ -128,6 +129,22 @@ static void re_result_from_temp_file(RenderSession *re)
   render_result_read_temp(re, 0);
 }
 
+/* Frees first and the results after it; a script may hold wrappers of them, their layers and
+ * passes, which are marked first so that a later read raises instead of reading freed memory. */
+static void engine_results_free(ListBase *results, RenderResult *first)
+{
+  for (RenderResult *rr = first; rr; rr = rr->next) {
+    for (auto *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
+      for (auto *rp = static_cast<RenderPass *>(rl->passes.first); rp; rp = rp->next) {
+        QKE_id_data_block_freed(nullptr, rp);
+      }
+      QKE_id_data_block_freed(nullptr, rl);
+    }
+    QKE_id_data_block_freed(nullptr, rr);
+  }
+  render_result_list_free(results, first);
+}
+
 int render_engine_run(RenderSession *re, int post_process)
 {
   RenderEngineInfo *type = nullptr;
@@ -160,7 +177,10 @@ int render_engine_run(RenderSession *re, int post_process)
   engine.type = type;
   engine.session = re;
   type->render(&engine, re->scene);
-  render_result_list_free(&engine.results, static_cast<RenderResult *>(engine.results.first));
+  engine_results_free(&engine.results, static_cast<RenderResult *>(engine.results.first));
+  /* A script that kept the engine past its render (a render it started itself) reads a record
+   * gone with this frame otherwise. */
+  QKE_id_data_freed(nullptr, &engine, sizeof(engine));
   if (re->result && re->result->exr_handle) {
     re_result_from_temp_file(re);
   }
@@ -221,7 +241,7 @@ void RE_engine_end_result(RenderEngine *engine, RenderResult *result)
     result->shown_layer = static_cast<RenderLayer *>(result->layers.first);
     re->on_display_update(re->display_update_handle, result, nullptr);
   }
-  render_result_list_free(&engine->results, result);
+  engine_results_free(&engine->results, result);
 }
 
 int RE_engine_test_break(RenderEngine *engine)
