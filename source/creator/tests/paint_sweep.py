@@ -106,6 +106,14 @@ def cases_3d(qpy, say):
         return [{"location": (0, 0, 0), "mouse": p, "pressure": 1.0,
                  "flip": i % 7 == 3, "time": 0.0} for i, p in enumerate(points)]
 
+    def drag(event, path):
+        """Asks the driver for a drag: the path and the region's middle as a pixel offset from
+        the pointer the key was pressed with, up positive."""
+        r = qpy.context.region
+        dx = r.width // 2 - event.mouse_region_x
+        dy = r.height // 2 - event.mouse_region_y
+        return "DRAG %s %d %d" % (path, dx, dy)
+
     def texture(kind):
         if kind == "none":
             return None
@@ -142,7 +150,7 @@ def cases_3d(qpy, say):
             for k, v in (settings or {}).items():
                 setattr(s, k, v)
             if mode in ("VERTEX_PAINT", "WEIGHT_PAINT"):
-                return "DRAG " + path  # no exec: the driver drags with the left button
+                return drag(event, path)  # no exec: the driver drags with the left button
             result = sorted(stroke_ops[mode](stroke=stroke(event, path)))
             if undo:
                 result += sorted(ops.ed.undo()) + sorted(ops.ed.redo()) + sorted(ops.ed.undo())
@@ -652,11 +660,15 @@ def drive():
                 time.sleep(0.3)
                 x.press_held(key)
 
-            def drag(path):
-                points = {"one": [(640, 500)],
-                          "leaving": [(640 + 40 * i, 500 + 30 * i) for i in range(-20, 20)],
-                          "thousands": [(540 + (i % 200), 500 + (i // 200)) for i in range(2000)]
-                          }.get(path, [(540 + 10 * i, 500 + 2 * i) for i in range(21)])
+            def drag(path, dx, dy):
+                """Through the region's middle, (dx, dy) from the key's pointer (X's y is down),
+                where the case's mesh is."""
+                x0, y0 = 640 + dx, 500 - dy
+                points = {"one": [(x0, y0)],
+                          "leaving": [(x0 + 40 * i, y0 + 30 * i) for i in range(-20, 20)],
+                          "thousands": [(x0 - 100 + (i % 200), y0 + (i // 200))
+                                        for i in range(2000)]
+                          }.get(path, [(x0 - 100 + 10 * i, y0 + 2 * i) for i in range(21)])
                 x.move(*points[0])
                 x.button(1, True)
                 for p in points:
@@ -674,7 +686,8 @@ def drive():
                 drags = [l for l in lines if l.startswith("done ") and " DRAG " in l]
                 if len(drags) > dragged:
                     dragged = len(drags)
-                    drag(drags[-1].split()[-1])
+                    path, dx, dy = drags[-1].split()[-3:]
+                    drag(path, int(dx), int(dy))
                     press(RUN_KEY)
                 if len(lines) != size:
                     size, quiet = len(lines), time.time()
