@@ -129,6 +129,13 @@ def cases_3d(qpy, say):
     stroke_ops = {"SCULPT": ops.sculpt.brush_stroke, "VERTEX_PAINT": ops.paint.vertex_paint,
                   "WEIGHT_PAINT": ops.paint.weight_paint, "TEXTURE_PAINT": ops.paint.image_paint}
 
+    def replay(mode, items):
+        """The mode's stroke operator run on the items. A sculpt replay takes the object's scale
+        from the operator, which the interactive start fills and which is 0 unless given."""
+        if mode == "SCULPT":
+            return stroke_ops[mode](stroke=items, scale=(1.0, 1.0, 1.0))
+        return stroke_ops[mode](stroke=items)
+
     def enter(mode):
         ops.object.mode_set(mode=mode)
         if qpy.context.mode == "OBJECT" and mode != "OBJECT":
@@ -151,7 +158,7 @@ def cases_3d(qpy, say):
                 setattr(s, k, v)
             if mode in ("VERTEX_PAINT", "WEIGHT_PAINT"):
                 return drag(event, path)  # no exec: the driver drags with the left button
-            result = sorted(stroke_ops[mode](stroke=stroke(event, path)))
+            result = sorted(replay(mode, stroke(event, path)))
             if undo:
                 result += sorted(ops.ed.undo()) + sorted(ops.ed.redo()) + sorted(ops.ed.undo())
             return result
@@ -328,7 +335,7 @@ def cases_3d(qpy, say):
                 image_on_faces(new_image(64, 64))(ob)
             s = enter(mode)
             s.brush.size = 50
-            out = sorted(stroke_ops[mode](stroke=stroke(event, "line")))
+            out = sorted(replay(mode, stroke(event, "line")))
             ops.object.mode_set(mode=other)
             for call in (ops.ed.undo, ops.ed.undo, ops.ed.redo, ops.ed.redo, ops.ed.undo):
                 try:
