@@ -567,3 +567,23 @@ TEST_F(SculptOps, RadialControlWritesTheBrush)
   EXPECT_FLOAT_EQ(brush->alpha, 0.3f);
   EXPECT_NEAR(brush->mtex.rot, float(M_PI_2), 1e-6f) << "degrees in";
 }
+
+/* A script's radial control may set any size; the next stroke's texture cache side is twice it
+ * as far as an int holds. */
+TEST_F(SculptOps, TextureCacheSideOfRadialControlSizes)
+{
+  struct Row {
+    float value;
+    int side;
+  } rows[] = {{42.0f, 84}, {1073741760.0f, 2147483520}, {3.0e9f, 2147483647}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.value);
+    wmOperator *o = op("SCULPT_OT_radial_control");
+    RNA_enum_set(o->ptr, "mode", 0);
+    RNA_float_set(o->ptr, "new_value", row.value);
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+    sculpt_refresh_texcache(sd, ss);
+    EXPECT_EQ(ss->tex_cache_size, row.side);
+    EXPECT_EQ(ss->tex_cache, nullptr) << "the brush has no texture";
+  }
+}
