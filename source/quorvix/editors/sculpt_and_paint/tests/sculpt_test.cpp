@@ -3,6 +3,7 @@
 #include "ED_screen.h"
 #include "QKE_key.h"
 #include "QKE_modifier.h"
+#include "QKE_modifier_stack.h"
 #include "RNA_access.h"
 
 #include "key_types.h"
@@ -382,6 +383,27 @@ TEST_F(SculptUndo, UndoRedoSwapsExactlyAndForeignRecordsAreIgnored)
   std::strcpy(ob->id.name, "OBRenamed");
   ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
   EXPECT_EQ(positions(mesh()), sculpted) << "records of another name";
+}
+
+/* With another modifier the derived mesh is rebuilt between the dabs of an interactive stroke,
+ * clearing the object's caches. */
+TEST_F(SculptUndo, CachesClearedDuringAStrokeKeepItsRecordsAndUndoRestoresTheStart)
+{
+  const std::vector<float> before = positions(mesh());
+  const float at[3] = {0.5f, 0.5f, 0.0f};
+  cache_begin(SCULPT_TOOL_DRAW, 1.5f, at);
+  sculpt_symmetry_passes(sd, ss);
+  QKE_mesh_caches_clear(ob);
+  sculpt_refresh_mesh_arrays(scene, ob, 0);
+  ASSERT_NE(ss->pbvh, nullptr);
+  sculpt_symmetry_passes(sd, ss);
+  EXPECT_EQ(undo_record_count(), 1) << "the one leaf saved once";
+  cache_end();
+  ASSERT_NE(positions(mesh()), before);
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  EXPECT_EQ(positions(mesh()), before);
+  QKE_mesh_caches_clear(ob);
+  EXPECT_EQ(ss->pbvh, nullptr) << "between strokes the hierarchy goes with the caches";
 }
 
 TEST_F(SculptUndo, ChangedVertexCountMakesRecordsInapplicable)
