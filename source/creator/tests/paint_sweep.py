@@ -12,9 +12,11 @@ region and a key calls this script's operator there, which has the area and regi
 operators' polls want. The operator runs every case, each on data made for it, one after the
 other, writing "case N NAME" before and "done N RESULT" after each into progress.txt. Vertex and
 weight paint strokes have no exec: their cases make the state and stop, the driver drags with
-the left button over the region's middle and calls the operator again for the next case. When the
-program ends on a signal, stops answering or prints a sanitizer report, the finding is noted
-with the case and the program starts again at the next case. At the end the program is asked to
+the left button over the region's middle and calls the operator again for the next case; sculpt
+drags over modifiers do the same, each followed by a case that checks undo and redo. When the
+program ends on a signal, stops answering or prints a sanitizer report, or a case's result says
+WRONG, the finding is noted with the case; after a stop the program starts again at the next
+case. At the end the program is asked to
 quit, so that leaked blocks are reported. OUTDIR/findings.txt lists the findings,
 OUTDIR/EDITOR/results.tsv one line per case."""
 
@@ -359,6 +361,45 @@ def cases_3d(qpy, say):
                     groups(1)(ob)
             table.append(("%s undo limit %d" % (mode, limit),
                           case(mode, before=limited, undo=True)))
+
+    # A drag sculpts with the region drawn between dabs, which rebuilds the derived mesh of an
+    # object with modifiers; the case after each drag checks that undo gives back the shape from
+    # before it and redo the sculpted one, and says WRONG otherwise.
+    shapes = {}
+
+    def shape(ob):
+        return [round(c, 5) for v in ob.data.verts for c in v.co]
+
+    def drag_sculpt(kind, brush):
+        def run(context, event):
+            ob = mesh("grid")
+            ops.object.modifier_add(type=kind)
+            s = enter("SCULPT")
+            for k, v in brush.items():
+                setattr(s.brush, k, v)
+            shapes["before"] = shape(ob)
+            return drag(event, "line")
+        return run
+
+    def undo_after_drag(context, event):
+        name = scene().objects.active.name
+        after = shape(data.objects[name])
+        out = sorted(ops.ed.undo())
+        undone = shape(data.objects[name])
+        out += sorted(ops.ed.redo())
+        redone = shape(data.objects[name])
+        if after == shapes["before"]:
+            return out + ["unchanged"]
+        if undone != shapes["before"] or redone != after:
+            return out + ["WRONG undo %s redo %s" % (undone == shapes["before"], redone == after)]
+        return out
+    for kind in ("MIRROR", "SUBSURF", "ARRAY"):
+        for tool in ("DRAW", "GRAB", "LAYER", "INFLATE"):
+            for name, b in (("", {}), ("anchored", {"use_anchor": True}),
+                            ("spaced", {"use_space": True, "spacing": 1.0})):
+                b = dict(b, sculpt_tool=tool, size=60, strength=1.0)
+                table.append(("SCULPT drag %s %s %s" % (kind, tool, name), drag_sculpt(kind, b)))
+                table.append(("SCULPT drag %s %s %s undo" % (kind, tool, name), undo_after_drag))
     return table
 
 
@@ -668,14 +709,15 @@ def drive():
                 x.press_held(key)
 
             def drag(path, dx, dy):
-                """Through the region's middle, (dx, dy) from the key's pointer (X's y is down),
-                where the case's mesh is."""
+                """From the region's middle, (dx, dy) from the key's pointer (X's y is down),
+                where the case's mesh is: the press must land on it, since the moves after it
+                may reach the program as a few merged events."""
                 x0, y0 = 640 + dx, 500 - dy
                 points = {"one": [(x0, y0)],
                           "leaving": [(x0 + 40 * i, y0 + 30 * i) for i in range(-20, 20)],
-                          "thousands": [(x0 - 100 + (i % 200), y0 + (i // 200))
+                          "thousands": [(x0 - 100 + (i + 100) % 200, y0 + (i // 200))
                                         for i in range(2000)]
-                          }.get(path, [(x0 - 100 + 10 * i, y0 + 2 * i) for i in range(21)])
+                          }.get(path, [(x0 + 5 * i, y0 + i) for i in range(21)])
                 x.move(*points[0])
                 x.button(1, True)
                 for p in points:
@@ -718,6 +760,8 @@ def drive():
             text = open(out_name, errors="replace").read()
             with open(os.path.join(folder, "results.tsv"), "a") as f:
                 f.write("\n".join(l for l in lines if l.startswith(("case", "done"))) + "\n")
+            findings += ["%s wrong result: %s" % (editor, l) for l in lines
+                         if l.startswith("done ") and "WRONG" in l]
             found = first_finding(text)
             if found:
                 marker, at = found
