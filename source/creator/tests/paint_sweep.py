@@ -12,9 +12,11 @@ region and a key calls this script's operator there, which has the area and regi
 operators' polls want. The operator runs every case, each on data made for it, one after the
 other, writing "case N NAME" before and "done N RESULT" after each into progress.txt. Vertex and
 weight paint strokes have no exec: their cases make the state and stop, the driver drags with
-the left button over the region's middle and calls the operator again for the next case. When the
-program ends on a signal, stops answering or prints a sanitizer report, the finding is noted
-with the case and the program starts again at the next case. At the end the program is asked to
+the left button over the region's middle and calls the operator again for the next case; sculpt
+drags over modifiers do the same, each followed by a case that checks undo and redo. When the
+program ends on a signal, stops answering or prints a sanitizer report, or a case's result says
+WRONG, the finding is noted with the case; after a stop the program starts again at the next
+case. At the end the program is asked to
 quit, so that leaked blocks are reported. OUTDIR/findings.txt lists the findings,
 OUTDIR/EDITOR/results.tsv one line per case."""
 
@@ -106,6 +108,14 @@ def cases_3d(qpy, say):
         return [{"location": (0, 0, 0), "mouse": p, "pressure": 1.0,
                  "flip": i % 7 == 3, "time": 0.0} for i, p in enumerate(points)]
 
+    def drag(event, path):
+        """Asks the driver for a drag: the path and the region's middle as a pixel offset from
+        the pointer the key was pressed with, up positive."""
+        r = qpy.context.region
+        dx = r.width // 2 - event.mouse_region_x
+        dy = r.height // 2 - event.mouse_region_y
+        return "DRAG %s %d %d" % (path, dx, dy)
+
     def texture(kind):
         if kind == "none":
             return None
@@ -120,6 +130,13 @@ def cases_3d(qpy, say):
                       "WEIGHT_PAINT": "weight_paint", "TEXTURE_PAINT": "image_paint"}
     stroke_ops = {"SCULPT": ops.sculpt.brush_stroke, "VERTEX_PAINT": ops.paint.vertex_paint,
                   "WEIGHT_PAINT": ops.paint.weight_paint, "TEXTURE_PAINT": ops.paint.image_paint}
+
+    def replay(mode, items):
+        """The mode's stroke operator run on the items. A sculpt replay takes the object's scale
+        from the operator, which the interactive start fills and which is 0 unless given."""
+        if mode == "SCULPT":
+            return stroke_ops[mode](stroke=items, scale=(1.0, 1.0, 1.0))
+        return stroke_ops[mode](stroke=items)
 
     def enter(mode):
         ops.object.mode_set(mode=mode)
@@ -142,8 +159,8 @@ def cases_3d(qpy, say):
             for k, v in (settings or {}).items():
                 setattr(s, k, v)
             if mode in ("VERTEX_PAINT", "WEIGHT_PAINT"):
-                return "DRAG " + path  # no exec: the driver drags with the left button
-            result = sorted(stroke_ops[mode](stroke=stroke(event, path)))
+                return drag(event, path)  # no exec: the driver drags with the left button
+            result = sorted(replay(mode, stroke(event, path)))
             if undo:
                 result += sorted(ops.ed.undo()) + sorted(ops.ed.redo()) + sorted(ops.ed.undo())
             return result
@@ -320,7 +337,7 @@ def cases_3d(qpy, say):
                 image_on_faces(new_image(64, 64))(ob)
             s = enter(mode)
             s.brush.size = 50
-            out = sorted(stroke_ops[mode](stroke=stroke(event, "line")))
+            out = sorted(replay(mode, stroke(event, "line")))
             ops.object.mode_set(mode=other)
             for call in (ops.ed.undo, ops.ed.undo, ops.ed.redo, ops.ed.redo, ops.ed.undo):
                 try:
@@ -344,6 +361,45 @@ def cases_3d(qpy, say):
                     groups(1)(ob)
             table.append(("%s undo limit %d" % (mode, limit),
                           case(mode, before=limited, undo=True)))
+
+    # A drag sculpts with the region drawn between dabs, which rebuilds the derived mesh of an
+    # object with modifiers; the case after each drag checks that undo gives back the shape from
+    # before it and redo the sculpted one, and says WRONG otherwise.
+    shapes = {}
+
+    def shape(ob):
+        return [round(c, 5) for v in ob.data.verts for c in v.co]
+
+    def drag_sculpt(kind, brush):
+        def run(context, event):
+            ob = mesh("grid")
+            ops.object.modifier_add(type=kind)
+            s = enter("SCULPT")
+            for k, v in brush.items():
+                setattr(s.brush, k, v)
+            shapes["before"] = shape(ob)
+            return drag(event, "line")
+        return run
+
+    def undo_after_drag(context, event):
+        name = scene().objects.active.name
+        after = shape(data.objects[name])
+        out = sorted(ops.ed.undo())
+        undone = shape(data.objects[name])
+        out += sorted(ops.ed.redo())
+        redone = shape(data.objects[name])
+        if after == shapes["before"]:
+            return out + ["unchanged"]
+        if undone != shapes["before"] or redone != after:
+            return out + ["WRONG undo %s redo %s" % (undone == shapes["before"], redone == after)]
+        return out
+    for kind in ("MIRROR", "SUBSURF", "ARRAY"):
+        for tool in ("DRAW", "GRAB", "LAYER", "INFLATE"):
+            for name, b in (("", {}), ("anchored", {"use_anchor": True}),
+                            ("spaced", {"use_space": True, "spacing": 1.0})):
+                b = dict(b, sculpt_tool=tool, size=60, strength=1.0)
+                table.append(("SCULPT drag %s %s %s" % (kind, tool, name), drag_sculpt(kind, b)))
+                table.append(("SCULPT drag %s %s %s undo" % (kind, tool, name), undo_after_drag))
     return table
 
 
@@ -652,11 +708,16 @@ def drive():
                 time.sleep(0.3)
                 x.press_held(key)
 
-            def drag(path):
-                points = {"one": [(640, 500)],
-                          "leaving": [(640 + 40 * i, 500 + 30 * i) for i in range(-20, 20)],
-                          "thousands": [(540 + (i % 200), 500 + (i // 200)) for i in range(2000)]
-                          }.get(path, [(540 + 10 * i, 500 + 2 * i) for i in range(21)])
+            def drag(path, dx, dy):
+                """From the region's middle, (dx, dy) from the key's pointer (X's y is down),
+                where the case's mesh is: the press must land on it, since the moves after it
+                may reach the program as a few merged events."""
+                x0, y0 = 640 + dx, 500 - dy
+                points = {"one": [(x0, y0)],
+                          "leaving": [(x0 + 40 * i, y0 + 30 * i) for i in range(-20, 20)],
+                          "thousands": [(x0 - 100 + (i + 100) % 200, y0 + (i // 200))
+                                        for i in range(2000)]
+                          }.get(path, [(x0 + 5 * i, y0 + i) for i in range(21)])
                 x.move(*points[0])
                 x.button(1, True)
                 for p in points:
@@ -674,7 +735,8 @@ def drive():
                 drags = [l for l in lines if l.startswith("done ") and " DRAG " in l]
                 if len(drags) > dragged:
                     dragged = len(drags)
-                    drag(drags[-1].split()[-1])
+                    path, dx, dy = drags[-1].split()[-3:]
+                    drag(path, int(dx), int(dy))
                     press(RUN_KEY)
                 if len(lines) != size:
                     size, quiet = len(lines), time.time()
@@ -698,6 +760,8 @@ def drive():
             text = open(out_name, errors="replace").read()
             with open(os.path.join(folder, "results.tsv"), "a") as f:
                 f.write("\n".join(l for l in lines if l.startswith(("case", "done"))) + "\n")
+            findings += ["%s wrong result: %s" % (editor, l) for l in lines
+                         if l.startswith("done ") and "WRONG" in l]
             found = first_finding(text)
             if found:
                 marker, at = found

@@ -38,6 +38,7 @@
 #include "screen_types.h"
 #include "space_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,10 +70,22 @@ int *paint_face_index_array(Mesh *me)
   return static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(me->totface + 1), "vertexpaint"));
 }
 
+/* A corner coordinate of the brush square, clipped to one pixel around the region: a script's
+ * radial control can make the brush as wide as the int range, and the read takes no square wider
+ * than 32767 pixels. No face lies outside the region, so the faces found stay the same. */
+static int square_side_clip(long long v, int region_side)
+{
+  return int(std::clamp<long long>(v, -1, region_side));
+}
+
 int paint_backbuf_faces_in_square(int *indices, ViewContext3D *vc, int face_count, int x, int y,
                                   int size)
 {
-  ImBuf *ibuf = ED_view3d_backbuf_read(vc, x - size, y - size, x + size, y + size);
+  const ARegion *region = vc->region;
+  ImBuf *ibuf = ED_view3d_backbuf_read(vc, square_side_clip(1LL * x - size, region->winx),
+                                       square_side_clip(1LL * y - size, region->winy),
+                                       square_side_clip(1LL * x + size, region->winx),
+                                       square_side_clip(1LL * y + size, region->winy));
   if (!ibuf) {
     return 0;
   }

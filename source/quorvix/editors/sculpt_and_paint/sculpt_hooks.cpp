@@ -17,6 +17,7 @@
 #include "object_io.h"
 #include "view3d_draw_object.h"
 
+#include "mesh_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -32,9 +33,21 @@ static void session_free(SculptSession *ss, DerivedMesh *final_dm)
   sculpt_session_free(ss);
 }
 
+/* While a stroke sculpts the mesh arrays, the derived mesh of an object with other modifiers is
+ * rebuilt between dabs; the hierarchy over those arrays is still right then, and the stroke's
+ * undo records are keyed by its nodes: one built anew would save the vertices a second time, in
+ * their moved places, which undo then put back. A hierarchy over multires grids goes with the
+ * derived mesh that holds them, also when a modifier after the multires leaves the mesh sculpted. */
+static bool session_keeps_pbvh(const SculptSession *ss, const Object *ob)
+{
+  const Mesh *me = ob->type == OB_MESH ? static_cast<const Mesh *>(ob->data) : nullptr;
+  return ss->stroke_cache && !ss->multires && !ss->pbvh->grids && me && ss->mvert == me->mvert &&
+         ss->mface == me->mface && ss->totvert == me->totvert && ss->totface == me->totface;
+}
+
 static void session_drop_pbvh(Object *ob)
 {
-  if (ob->sculpt && ob->sculpt->pbvh) {
+  if (ob->sculpt && ob->sculpt->pbvh && !session_keeps_pbvh(ob->sculpt, ob)) {
     QVI_pbvh_free(ob->sculpt->pbvh);
     ob->sculpt->pbvh = nullptr;
   }

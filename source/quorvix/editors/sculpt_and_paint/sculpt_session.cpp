@@ -20,6 +20,9 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
+#include <climits>
+
 Sculpt *sculpt_settings(Scene *scene)
 {
   return scene && scene->toolsettings ? scene->toolsettings->sculpt : nullptr;
@@ -154,7 +157,10 @@ void sculpt_refresh_texcache(Sculpt *sd, SculptSession *ss)
     ss->tex_cache_size = ss->tex_cache_built_size = 0;
     return;
   }
-  ss->tex_cache_size = 2 * brush->size;
+  /* A size set through the radial control saturates at the int range, which twice it leaves;
+   * no cache is built that large anyway. */
+  const long long side = 2LL * brush->size;
+  ss->tex_cache_size = int(std::clamp<long long>(side, INT_MIN, INT_MAX));
   ss->tex_cache = brush->size > 0 ? QKE_brush_texture_bytes(brush, brush->size) : nullptr;
   ss->tex_cache_built_size = ss->tex_cache_size;
 }

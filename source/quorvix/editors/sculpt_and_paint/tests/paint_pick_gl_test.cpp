@@ -1,9 +1,10 @@
-/* Picking helpers under a real GL context: triangle weights from the GL matrices and the UV
- * under the pointer on a quad. */
+/* Picking helpers under a real GL context: triangle weights from the GL matrices, the UV under
+ * the pointer on a quad and the faces in a brush square of the index buffer. */
 #include "ED_sculpt.h"
 #include "paint_image_proj.h"
 #include "paint_pick.h"
 #include "paint_view3d_rig.h"
+#include "paint_vertex_weight.h"
 
 #include "ED_view3d.h"
 #include "QKE_customdata.h"
@@ -25,12 +26,15 @@
 #include "space_types.h"
 #include "view3d_types.h"
 #include "WM_cursors.h"
+#include "WM_draw_api.h"
 #include "WM_event_types.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -115,6 +119,49 @@ TEST_F(PaintPickGLTest, ScreenColourIsClampedToTheRegion)
   EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
   EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+/* Vertex and weight painting of all faces under the brush: face 2 fills the region's left half
+ * in the index buffer, face 3 the right. A brush may be as wide as the int range. */
+TEST_F(PaintPickGLTest, FacesInTheBrushSquare)
+{
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  for (int face = 2; face <= 3; face++) {
+    const float left = face == 2 ? -1.0f : 0.0f;
+    WM_backbuf_index_color_set(unsigned(face));
+    glBegin(GL_QUADS);
+    glVertex2f(left, -1.0f);
+    glVertex2f(left + 1.0f, -1.0f);
+    glVertex2f(left + 1.0f, 1.0f);
+    glVertex2f(left, 1.0f);
+    glEnd();
+  }
+  glFinish();
+  ARegion region{};
+  region.winrct = {0, 99, 0, 99};
+  region.winx = region.winy = 100;
+  View3D v3d{}; /* its index buffer is the one drawn above */
+  ViewContext3D vc{};
+  vc.region = &region;
+  vc.view3d = &v3d;
+  struct Row {
+    const char *name;
+    int x, size;
+    std::vector<int> faces;
+  } rows[] = {
+      {"inside the left half", 25, 5, {2}},
+      {"across the middle", 45, 10, {2, 3}},
+      {"beside the region", -500, 10, {}},
+      {"as wide as the int range", 25, INT_MAX, {2, 3}},
+      {"from far left of the region, reaching its first two columns", INT_MIN + 1, INT_MAX, {2}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    int indices[5] = {};
+    const int count = paint_backbuf_faces_in_square(indices, &vc, 4, row.x, 50, row.size);
+    EXPECT_EQ(std::vector<int>(indices, indices + count), row.faces);
+  }
 }
 
 TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)

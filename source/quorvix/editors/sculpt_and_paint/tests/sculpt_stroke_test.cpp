@@ -313,6 +313,39 @@ TEST_F(SculptStroke, MultiresGridsAreSculptedAndUndone)
   QKE_modifier_destroy(md);
 }
 
+/* With a modifier after the multires the grids are not what is sculpted, yet the hierarchy the
+ * derived mesh gave is over them: cache clearing between dabs must not keep it past the grids. */
+TEST_F(SculptStroke, HierarchyOverGridsGoesWithTheCachesMidStroke)
+{
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
+  auto *mmd = reinterpret_cast<MultiresModifierData *>(md);
+  QVI_list_push_back(&ob->modifiers, md);
+  QKE_multires_subdivide(mmd, ob, 0, 0);
+  mmd->lvl = mmd->sculptlvl = 1;
+  ModifierData *mirror = QKE_modifier_create(MODIFIER_TYPE_MIRROR);
+  QVI_list_push_back(&ob->modifiers, mirror);
+  QKE_mesh_caches_clear(ob);
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  ss = ob->sculpt;
+  ASSERT_NE(ss, nullptr);
+  ASSERT_EQ(ss->multires, nullptr);
+  ASSERT_NE(ss->pbvh, nullptr);
+  ASSERT_NE(ss->pbvh->grids, nullptr);
+  wmOperator *o = op("SCULPT_OT_brush_stroke");
+  begin(o, 0.0f, 0.0f);
+  ASSERT_NE(ss->stroke_cache, nullptr);
+  QKE_mesh_caches_clear(ob);
+  EXPECT_EQ(ss->pbvh, nullptr);
+  send(o, LEFTMOUSE, 0.0f, 0.0f, WM_EVENT_RELEASE);
+
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  for (ModifierData *m : {mirror, md}) {
+    QVI_list_unlink(&ob->modifiers, m);
+    QKE_modifier_destroy(m);
+  }
+}
+
 /* A script's stroke may put the pointer anywhere a float reaches: the anchored radius, the rake
  * angle and the grab motion it feeds are taken without overflowing and leave the mesh finite. */
 TEST_F(SculptStroke, PointerFarOutsideTheWindowKeepsTheMeshFinite)

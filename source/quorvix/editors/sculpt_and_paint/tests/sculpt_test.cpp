@@ -3,6 +3,7 @@
 #include "ED_screen.h"
 #include "QKE_key.h"
 #include "QKE_modifier.h"
+#include "QKE_modifier_stack.h"
 #include "RNA_access.h"
 
 #include "key_types.h"
@@ -384,6 +385,27 @@ TEST_F(SculptUndo, UndoRedoSwapsExactlyAndForeignRecordsAreIgnored)
   EXPECT_EQ(positions(mesh()), sculpted) << "records of another name";
 }
 
+/* With another modifier the derived mesh is rebuilt between the dabs of an interactive stroke,
+ * clearing the object's caches. */
+TEST_F(SculptUndo, CachesClearedDuringAStrokeKeepItsRecordsAndUndoRestoresTheStart)
+{
+  const std::vector<float> before = positions(mesh());
+  const float at[3] = {0.5f, 0.5f, 0.0f};
+  cache_begin(SCULPT_TOOL_DRAW, 1.5f, at);
+  sculpt_symmetry_passes(sd, ss);
+  QKE_mesh_caches_clear(ob);
+  sculpt_refresh_mesh_arrays(scene, ob, 0);
+  ASSERT_NE(ss->pbvh, nullptr);
+  sculpt_symmetry_passes(sd, ss);
+  EXPECT_EQ(undo_record_count(), 1) << "the one leaf saved once";
+  cache_end();
+  ASSERT_NE(positions(mesh()), before);
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  EXPECT_EQ(positions(mesh()), before);
+  QKE_mesh_caches_clear(ob);
+  EXPECT_EQ(ss->pbvh, nullptr) << "between strokes the hierarchy goes with the caches";
+}
+
 TEST_F(SculptUndo, ChangedVertexCountMakesRecordsInapplicable)
 {
   brush->alpha = 1.0f;
@@ -566,4 +588,24 @@ TEST_F(SculptOps, RadialControlWritesTheBrush)
   EXPECT_EQ(brush->size, 42) << "truncated";
   EXPECT_FLOAT_EQ(brush->alpha, 0.3f);
   EXPECT_NEAR(brush->mtex.rot, float(M_PI_2), 1e-6f) << "degrees in";
+}
+
+/* A script's radial control may set any size; the next stroke's texture cache side is twice it
+ * as far as an int holds. */
+TEST_F(SculptOps, TextureCacheSideOfRadialControlSizes)
+{
+  struct Row {
+    float value;
+    int side;
+  } rows[] = {{42.0f, 84}, {1073741760.0f, 2147483520}, {3.0e9f, 2147483647}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.value);
+    wmOperator *o = op("SCULPT_OT_radial_control");
+    RNA_enum_set(o->ptr, "mode", 0);
+    RNA_float_set(o->ptr, "new_value", row.value);
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+    sculpt_refresh_texcache(sd, ss);
+    EXPECT_EQ(ss->tex_cache_size, row.side);
+    EXPECT_EQ(ss->tex_cache, nullptr) << "the brush has no texture";
+  }
 }
