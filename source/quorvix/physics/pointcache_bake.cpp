@@ -463,6 +463,10 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
   cache->startframe = PTCACHE_MAX_FRAME;
   cache->endframe = -1;
   cache->totpoint = 0;
+  /* The caller marks an external cache baked before the scan; it stays so only when the scan
+   * finds data to read, or the simulation would stop at an empty cache. */
+  const int baked = cache->flag & PTCACHE_BAKED;
+  cache->flag &= ~PTCACHE_BAKED;
 
   char folder[PTCACHE_PATH_MAX];
   if (!ptcache_folder_path(pid, folder)) {
@@ -527,6 +531,9 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
       cache->totpoint = size > 0 ? int(pf->length / size) : 0;
       ptcache_disk_close(pf);
     }
+  }
+  if (cache->startframe <= cache->endframe && cache->totpoint) {
+    cache->flag |= baked;
   }
   cache->flag &= ~PTCACHE_REDO_NEEDED;
   QKE_ptcache_refresh_info(pid);

@@ -297,15 +297,49 @@ TEST_F(Baking, ScanningAnExternalFolderFindsItsFramesAndPoints)
   snprintf(cache->path, sizeof(cache->path), "%s", folder);
   snprintf(cache->name, sizeof(cache->name), "ext");
   cache->index = 0;
+  cache->flag |= PTCACHE_BAKED; /* as the caller marks it */
   PTCacheID id = pid();
   QKE_ptcache_scan_external(&id);
   EXPECT_EQ(cache->startframe, 5);
   EXPECT_EQ(cache->endframe, 40);
   EXPECT_EQ(cache->totpoint, 3);
+  EXPECT_TRUE(cache->flag & PTCACHE_BAKED);
 
   for (const std::string &f : files) {
     unlink(f.c_str());
   }
+  rmdir(folder);
+}
+
+TEST_F(Baking, AnExternalCacheWithNothingToReadIsNotBaked)
+{
+  char folder[] = "/tmp/qphys_ext_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string missing = std::string(folder) + "/missing";
+  const std::string empty_frame = std::string(folder) + "/ext_000001_00.qphys";
+  FILE *fp = fopen(empty_frame.c_str(), "wb"); /* a frame of no points */
+  ASSERT_NE(fp, nullptr);
+  fclose(fp);
+  struct Case {
+    const char *what, *path, *name;
+  };
+  const Case cases[] = {
+      {"missing folder", missing.c_str(), "ext"},
+      {"folder without the cache's files", folder, "other"},
+      {"frames without points", folder, "ext"},
+  };
+  PointCache *cache = psys->pointcache;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cache->flag |= PTCACHE_EXTERNAL | PTCACHE_BAKED;
+    snprintf(cache->path, sizeof(cache->path), "%s", c.path);
+    snprintf(cache->name, sizeof(cache->name), "%s", c.name);
+    cache->index = 0;
+    PTCacheID id = pid();
+    QKE_ptcache_scan_external(&id);
+    EXPECT_FALSE(cache->flag & PTCACHE_BAKED);
+  }
+  unlink(empty_frame.c_str());
   rmdir(folder);
 }
 
