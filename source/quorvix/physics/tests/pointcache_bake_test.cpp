@@ -11,6 +11,9 @@
 #include "QKE_ptcache_bake.h"
 #include "ptcache_file.h"
 
+#include "modifier_types.h"
+#include "physics_types.h"
+
 namespace {
 
 class Baking : public Simulation {
@@ -107,6 +110,50 @@ TEST_F(Baking, ARangeOfOneFrameReportsAHundred)
   QKE_ptcache_bake(&baker);
   ASSERT_FALSE(progress_seen.empty());
   EXPECT_EQ(progress_seen.back(), 100);
+}
+
+TEST_F(Baking, ARangeWithoutASecondFrameIsNotBakedForClothOrSoftBodies)
+{
+  struct Case {
+    const char *what;
+    int type, preroll, start, end;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"cloth of one frame", PTCACHE_TYPE_CLOTH, 0, 5, 5, false},
+      {"soft body of one frame", PTCACHE_TYPE_SOFTBODY, 0, 5, 5, false},
+      {"reversed cloth", PTCACHE_TYPE_CLOTH, 0, 10, 4, false},
+      {"reversed cloth after a pre-roll", PTCACHE_TYPE_CLOTH, 3, 10, 4, false},
+      {"cloth of two frames", PTCACHE_TYPE_CLOTH, 0, 1, 2, true},
+      /* Stepped into from the pre-roll, the first frame is written. */
+      {"cloth of one frame after a pre-roll", PTCACHE_TYPE_CLOTH, 3, 5, 5, true},
+      /* An emitter's first frame is a frame of particles. */
+      {"particles of one frame", PTCACHE_TYPE_PARTICLES, 0, 5, 5, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    /* Nothing of the owner but its settings is reached before the bake is refused. */
+    PointCache cache = {};
+    cache.startframe = c.start;
+    cache.endframe = c.end;
+    ClothSimSettings sim = {};
+    sim.preroll = c.preroll;
+    ClothModifierData clmd = {};
+    clmd.sim_parms = &sim;
+    PTCacheID id = {};
+    id.type = c.type;
+    id.cache = &cache;
+    id.owner_data = c.type == PTCACHE_TYPE_CLOTH ? &clmd : nullptr;
+    EXPECT_EQ(QKE_ptcache_bake_range_holds_frames(&id), c.holds);
+    if (c.holds) {
+      continue;
+    }
+    PTCacheBaker baker = baker_of(&id);
+    s.scene.r.cfra = 3;
+    QKE_ptcache_bake(&baker);
+    EXPECT_FALSE(cache.flag & (PTCACHE_BAKED | PTCACHE_BAKING));
+    EXPECT_EQ(s.scene.r.cfra, 3);
+  }
 }
 
 TEST_F(Baking, QuickCacheStepsAndLeavesFramesSkipped)
