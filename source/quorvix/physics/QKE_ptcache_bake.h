@@ -42,6 +42,9 @@ struct QKE_PtcacheBakeHooks {
 };
 extern QKE_PtcacheBakeHooks QKE_ptcache_bake_hooks;
 
+/* False for a cache whose frame range gives its simulation nothing to bake; a bake of that
+ * cache alone is refused. */
+bool QKE_ptcache_bake_range_holds_frames(const PTCacheID *pid);
 void QKE_ptcache_bake(PTCacheBaker *baker);
 void QKE_ptcache_quick_cache_scene(Scene *scene);
 /* After the caller flipped the cache's disk_cache flag: moves the frames there. */

@@ -16,6 +16,7 @@
 #include "QVI_threads.h"
 #include "ptcache_file.h"
 
+#include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "physics_types.h"
@@ -202,9 +203,33 @@ static void bake_finish_cache(PTCacheBaker *baker, PTCacheID *pid, int cleared)
   }
 }
 
+bool QKE_ptcache_bake_range_holds_frames(const PTCacheID *pid)
+{
+  const PointCache *cache = pid->cache;
+  if (pid->type != PTCACHE_TYPE_CLOTH && pid->type != PTCACHE_TYPE_SOFTBODY) {
+    return true;
+  }
+  /* Cloth after a pre-roll steps into its first frame and writes it; without one, cloth and
+   * soft bodies rest at their first frame and write it only once the next one is simulated. */
+  const ClothModifierData *clmd = pid->type == PTCACHE_TYPE_CLOTH ?
+                                      static_cast<const ClothModifierData *>(pid->owner_data) :
+                                      nullptr;
+  if (clmd && clmd->sim_parms && clmd->sim_parms->preroll > 0) {
+    return cache->endframe >= cache->startframe;
+  }
+  return cache->endframe > cache->startframe;
+}
+
 void QKE_ptcache_bake(PTCacheBaker *baker)
 {
   Scene *scene = baker->scene;
+  if (baker->bake && baker->pid && baker->pid->cache &&
+      !(baker->pid->cache->flag & PTCACHE_BAKED) &&
+      !QKE_ptcache_bake_range_holds_frames(baker->pid)) {
+    fprintf(stderr, "bake: frames %d to %d hold no frame to simulate; nothing baked\n",
+            baker->pid->cache->startframe, baker->pid->cache->endframe);
+    return;
+  }
   const float framelen = scene->r.framelen;
   const int cfra = scene->r.cfra;
   int start = PTCACHE_MAX_FRAME;
@@ -463,6 +488,10 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
   cache->startframe = PTCACHE_MAX_FRAME;
   cache->endframe = -1;
   cache->totpoint = 0;
+  /* The caller marks an external cache baked before the scan; it stays so only when the scan
+   * finds data to read, or the simulation would stop at an empty cache. */
+  const int baked = cache->flag & PTCACHE_BAKED;
+  cache->flag &= ~PTCACHE_BAKED;
 
   char folder[PTCACHE_PATH_MAX];
   if (!ptcache_folder_path(pid, folder)) {
@@ -527,6 +556,9 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
       cache->totpoint = size > 0 ? int(pf->length / size) : 0;
       ptcache_disk_close(pf);
     }
+  }
+  if (cache->startframe <= cache->endframe && cache->totpoint) {
+    cache->flag |= baked;
   }
   cache->flag &= ~PTCACHE_REDO_NEEDED;
   QKE_ptcache_refresh_info(pid);

@@ -141,12 +141,26 @@ int bake_exec(bContext *C, wmOperator *op)
   PTCacheID *pid = find_cache_id(C, cache, owner, &ids);
   PTCacheBaker baker;
   baker_init(&baker, C, op, pid);
+  if (baker.bake && pid && !(cache->flag & PTCACHE_BAKED) &&
+      !QKE_ptcache_bake_range_holds_frames(pid))
+  {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "Cannot bake frames %d to %d: the range needs a frame after "
+                                  "its start frame",
+                                  cache->startframe, cache->endframe);
+    QKE_ptcache_free_ids(&ids);
+    return OPERATOR_CANCELLED;
+  }
   if (baker.progress_update == progress_console) {
     std::printf("\n");
   }
   const int failures = QKE_ptcache_disk_write_failures();
   QKE_ptcache_bake(&baker);
   report_unwritten_frames(op, failures);
+  if (baker.bake && pid && cache->startframe == cache->endframe) {
+    QKE_report_list_add_formatted(op->reports, RPT_INFO, "Baked frame %d only",
+                                  cache->startframe);
+  }
   QKE_ptcache_free_ids(&ids);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, baker.scene);
   return OPERATOR_FINISHED;

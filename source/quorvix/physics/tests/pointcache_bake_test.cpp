@@ -11,6 +11,9 @@
 #include "QKE_ptcache_bake.h"
 #include "ptcache_file.h"
 
+#include "modifier_types.h"
+#include "physics_types.h"
+
 namespace {
 
 class Baking : public Simulation {
@@ -107,6 +110,50 @@ TEST_F(Baking, ARangeOfOneFrameReportsAHundred)
   QKE_ptcache_bake(&baker);
   ASSERT_FALSE(progress_seen.empty());
   EXPECT_EQ(progress_seen.back(), 100);
+}
+
+TEST_F(Baking, ARangeWithoutASecondFrameIsNotBakedForClothOrSoftBodies)
+{
+  struct Case {
+    const char *what;
+    int type, preroll, start, end;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"cloth of one frame", PTCACHE_TYPE_CLOTH, 0, 5, 5, false},
+      {"soft body of one frame", PTCACHE_TYPE_SOFTBODY, 0, 5, 5, false},
+      {"reversed cloth", PTCACHE_TYPE_CLOTH, 0, 10, 4, false},
+      {"reversed cloth after a pre-roll", PTCACHE_TYPE_CLOTH, 3, 10, 4, false},
+      {"cloth of two frames", PTCACHE_TYPE_CLOTH, 0, 1, 2, true},
+      /* Stepped into from the pre-roll, the first frame is written. */
+      {"cloth of one frame after a pre-roll", PTCACHE_TYPE_CLOTH, 3, 5, 5, true},
+      /* An emitter's first frame is a frame of particles. */
+      {"particles of one frame", PTCACHE_TYPE_PARTICLES, 0, 5, 5, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    /* Nothing of the owner but its settings is reached before the bake is refused. */
+    PointCache cache = {};
+    cache.startframe = c.start;
+    cache.endframe = c.end;
+    ClothSimSettings sim = {};
+    sim.preroll = c.preroll;
+    ClothModifierData clmd = {};
+    clmd.sim_parms = &sim;
+    PTCacheID id = {};
+    id.type = c.type;
+    id.cache = &cache;
+    id.owner_data = c.type == PTCACHE_TYPE_CLOTH ? &clmd : nullptr;
+    EXPECT_EQ(QKE_ptcache_bake_range_holds_frames(&id), c.holds);
+    if (c.holds) {
+      continue;
+    }
+    PTCacheBaker baker = baker_of(&id);
+    s.scene.r.cfra = 3;
+    QKE_ptcache_bake(&baker);
+    EXPECT_FALSE(cache.flag & (PTCACHE_BAKED | PTCACHE_BAKING));
+    EXPECT_EQ(s.scene.r.cfra, 3);
+  }
 }
 
 TEST_F(Baking, QuickCacheStepsAndLeavesFramesSkipped)
@@ -297,15 +344,49 @@ TEST_F(Baking, ScanningAnExternalFolderFindsItsFramesAndPoints)
   snprintf(cache->path, sizeof(cache->path), "%s", folder);
   snprintf(cache->name, sizeof(cache->name), "ext");
   cache->index = 0;
+  cache->flag |= PTCACHE_BAKED; /* as the caller marks it */
   PTCacheID id = pid();
   QKE_ptcache_scan_external(&id);
   EXPECT_EQ(cache->startframe, 5);
   EXPECT_EQ(cache->endframe, 40);
   EXPECT_EQ(cache->totpoint, 3);
+  EXPECT_TRUE(cache->flag & PTCACHE_BAKED);
 
   for (const std::string &f : files) {
     unlink(f.c_str());
   }
+  rmdir(folder);
+}
+
+TEST_F(Baking, AnExternalCacheWithNothingToReadIsNotBaked)
+{
+  char folder[] = "/tmp/qphys_ext_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string missing = std::string(folder) + "/missing";
+  const std::string empty_frame = std::string(folder) + "/ext_000001_00.qphys";
+  FILE *fp = fopen(empty_frame.c_str(), "wb"); /* a frame of no points */
+  ASSERT_NE(fp, nullptr);
+  fclose(fp);
+  struct Case {
+    const char *what, *path, *name;
+  };
+  const Case cases[] = {
+      {"missing folder", missing.c_str(), "ext"},
+      {"folder without the cache's files", folder, "other"},
+      {"frames without points", folder, "ext"},
+  };
+  PointCache *cache = psys->pointcache;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cache->flag |= PTCACHE_EXTERNAL | PTCACHE_BAKED;
+    snprintf(cache->path, sizeof(cache->path), "%s", c.path);
+    snprintf(cache->name, sizeof(cache->name), "%s", c.name);
+    cache->index = 0;
+    PTCacheID id = pid();
+    QKE_ptcache_scan_external(&id);
+    EXPECT_FALSE(cache->flag & PTCACHE_BAKED);
+  }
+  unlink(empty_frame.c_str());
   rmdir(folder);
 }
 
