@@ -736,6 +736,11 @@ TEST_F(Primitives, ShortOfMemoryAPrimitiveIsRefusedAndNothingAdded)
           return add_short_of_memory(c, in_edit_mode, room.blocks, room.size, outcome[1]);
         });
         close(outcome[1]);
+        if (IsSkipped()) {
+          /* Under a sanitizer: nothing ran, so nothing was refused. */
+          close(outcome[0]);
+          return;
+        }
         char told = 0;
         refused |= read(outcome[0], &told, 1) == 1 && told == 'r';
         close(outcome[0]);
