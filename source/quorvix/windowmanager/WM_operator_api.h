@@ -40,7 +40,8 @@ void WM_opname_from_script_form(char *out, const char *name);
 
 void WM_op_properties_pointer_make(PointerRNA *ptr, const char *idname);
 void WM_op_properties_pointer_from_type(PointerRNA *ptr, wmOperatorType *type);
-void WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
+/* False, with nothing made, when memory ran out. */
+bool WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
                                   const char *idname);
 void WM_op_properties_release(PointerRNA *ptr);
 /* Marks (no_context) or unmarks every enum property of ptr's operator properties, and of the

@@ -347,18 +347,31 @@ void WM_op_properties_pointer_make(PointerRNA *ptr, const char *idname)
   }
 }
 
-void WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
+bool WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
                                   const char *idname)
 {
+  IDProperty *made = nullptr;
   if (!*r_properties) {
     IDPropertyTemplate tmpl = {};
-    *r_properties = IDP_create(IDP_GROUP, tmpl, "wmOpItemProp");
+    made = IDP_create(IDP_GROUP, tmpl, "wmOpItemProp");
+    if (!made) {
+      return false;
+    }
+    *r_properties = made;
   }
   if (!*r_ptr) {
     *r_ptr = static_cast<PointerRNA *>(MEM_alloc_block_zeroed(sizeof(PointerRNA), "wmOpItemPtr"));
+    if (!*r_ptr) {
+      if (made) {
+        IDP_free_property(made);
+        *r_properties = nullptr;
+      }
+      return false;
+    }
     WM_op_properties_pointer_make(*r_ptr, idname);
   }
   (*r_ptr)->data = *r_properties;
+  return true;
 }
 
 void WM_op_properties_release(PointerRNA *ptr)

@@ -53,7 +53,8 @@ static wmOperator *wm_macro_root = nullptr;
 static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
                                       PointerRNA *properties, ReportList *reports);
 
-static void wm_macro_children_create(wmWindowManager *wm, wmOperatorType *ot,
+/* False when a step could not be made for want of memory. */
+static bool wm_macro_children_create(wmWindowManager *wm, wmOperatorType *ot,
                                      PointerRNA *properties, ReportList *reports)
 {
   wmOperatorTypeMacro *step = static_cast<wmOperatorTypeMacro *>(ot->macro.first);
@@ -67,15 +68,18 @@ static void wm_macro_children_create(wmWindowManager *wm, wmOperatorType *ot,
         PointerRNA value = RNA_property_pointer_read(properties, prop);
         wmOperator *child = wm_operator_create(wm, step_type, value.data ? &value : nullptr,
                                                reports);
-        if (step->properties && child->properties) {
-          IDP_group_replace_from_group(child->properties, step->properties);
+        if (!child) {
+          return false;
         }
         QVI_list_push_back(&wm_macro_root->macro, child);
         child->opm = wm_macro_root;
+        if (step->properties && child->properties) {
+          IDP_group_replace_from_group(child->properties, step->properties);
+        }
       }
       step = step->next;
     }
-    return;
+    return true;
   }
   for (; step; step = step->next) {
     wmOperatorType *step_type = WM_operatortype_lookup(step->idname, false);
@@ -83,25 +87,89 @@ static void wm_macro_children_create(wmWindowManager *wm, wmOperatorType *ot,
       continue;
     }
     wmOperator *child = wm_operator_create(wm, step_type, step->ptr, reports);
+    if (!child) {
+      return false;
+    }
     QVI_list_push_back(&wm_macro_root->macro, child);
     child->opm = wm_macro_root;
   }
+  return true;
 }
 
+/* Short of memory, a copy of properties goes on without the members it could not copy. */
+static bool wm_properties_copy_whole(const IDProperty *copy, const IDProperty *given)
+{
+  if (!copy || copy->type != given->type) {
+    return false;
+  }
+  if (given->type == IDP_GROUP) {
+    if (copy->len != given->len) {
+      return false;
+    }
+    const IDProperty *member = static_cast<const IDProperty *>(given->data.group.first);
+    const IDProperty *copied = static_cast<const IDProperty *>(copy->data.group.first);
+    for (; member; member = member->next, copied = copied->next) {
+      if (!wm_properties_copy_whole(copied, member)) {
+        return false;
+      }
+    }
+  }
+  else if (given->type == IDP_ARRAY && given->subtype == IDP_GROUP && given->data.pointer) {
+    IDProperty *const *from = static_cast<IDProperty *const *>(given->data.pointer);
+    IDProperty *const *to = static_cast<IDProperty *const *>(copy->data.pointer);
+    for (int i = 0; i < given->len; i++) {
+      if (from[i] && !wm_properties_copy_whole(to[i], from[i])) {
+        return false;
+      }
+    }
+  }
+  else if (given->type == IDP_IDPARRAY && given->data.pointer) {
+    const IDProperty *from = static_cast<const IDProperty *>(given->data.pointer);
+    const IDProperty *to = static_cast<const IDProperty *>(copy->data.pointer);
+    for (int i = 0; i < given->len; i++) {
+      if (!wm_properties_copy_whole(&to[i], &from[i])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/* The caller's properties copied whole, or nothing: a copy short of members would run the
+ * operator on values nobody gave it. */
+static IDProperty *wm_operator_properties_copy(const PointerRNA *properties)
+{
+  if (!properties || !properties->data) {
+    IDPropertyTemplate tmpl = {};
+    return IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+  }
+  const IDProperty *given = static_cast<const IDProperty *>(properties->data);
+  IDProperty *copy = IDP_duplicate(given);
+  if (copy && !wm_properties_copy_whole(copy, given)) {
+    IDP_free_property(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+/* Nothing when memory ran out on the way, with what was made of it released. */
 static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
                                       PointerRNA *properties, ReportList *reports)
 {
   wmOperator *op = static_cast<wmOperator *>(MEM_alloc_block_zeroed(sizeof(wmOperator), ot->idname));
+  if (!op) {
+    return nullptr;
+  }
   op->type = ot;
   ot->instances++;
   QVI_str_copy_bounded(op->idname, ot->idname, sizeof(op->idname));
   op->ptr = static_cast<PointerRNA *>(MEM_alloc_block_zeroed(sizeof(PointerRNA), "wmOperatorPtrRNA"));
-  if (properties && properties->data) {
-    op->properties = IDP_duplicate(static_cast<IDProperty *>(properties->data));
+  if (op->ptr) {
+    op->properties = wm_operator_properties_copy(properties);
   }
   if (!op->properties) {
-    IDPropertyTemplate tmpl = {};
-    op->properties = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+    WM_operator_release(op);
+    return nullptr;
   }
   RNA_pointer_make(wm ? &wm->id : nullptr, ot->props_struct, op->properties, op->ptr);
 
@@ -111,6 +179,10 @@ static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
   else {
     op->reports =
         static_cast<ReportList *>(MEM_alloc_block_zeroed(sizeof(ReportList), "wmOperatorReportList"));
+    if (!op->reports) {
+      WM_operator_release(op);
+      return nullptr;
+    }
     QKE_report_list_init(op->reports, RPT_STORE | RPT_FREE);
   }
 
@@ -119,9 +191,14 @@ static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
     if (root) {
       wm_macro_root = op;
     }
-    wm_macro_children_create(wm, ot, properties, reports);
+    const bool made = wm_macro_children_create(wm, ot, properties, reports);
     if (root) {
       wm_macro_root = nullptr;
+    }
+    /* A nested macro's steps went into the root: its caller releases them with the root. */
+    if (!made) {
+      WM_operator_release(op);
+      return nullptr;
     }
   }
   WM_operator_properties_sanitize(op->ptr, false);
@@ -368,6 +445,14 @@ int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
   }
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmOperator *op = wm_operator_instance_create(wm, type, properties, reports);
+  if (!op) {
+    fprintf(stderr, "%s: out of memory, not run\n", type->idname);
+    if (reports) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR, "%s: out of memory, not run",
+                                    type->idname);
+    }
+    return OPERATOR_CANCELLED;
+  }
   if (!wm_operator_paths_fit(op)) {
     if (!reports && op->reports && op->reports->list.first) {
       wm_reports_popup(C, op->reports);

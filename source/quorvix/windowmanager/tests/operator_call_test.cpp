@@ -2,6 +2,7 @@
  * types without callbacks. */
 
 #include "WM_event_types.h"
+#include "qv_test_address_space_limit.h"
 #include "WM_operator_api.h"
 
 #include "MEM_guardedalloc.h"
@@ -328,6 +329,46 @@ void define_erring_registered(wmOperatorType *ot)
 
 /* An operator may finish with an error report: the caller who gave the list (a script) still
  * finds it there after the call, and the window manager's list has it too. */
+/* The operator made for a call, its properties copied and its report list, runs short too: the
+ * call is then cancelled without running, until there is room for all of it. */
+TEST_F(OperatorCalls, ShortOfMemoryTheCallIsCancelledUnrun)
+{
+  WM_operatortype_register(define_with_paths);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_with_paths");
+  qv_test::run_with_limited_address_space("operator_call", [&](const std::string &) {
+    PointerRNA props;
+    WM_op_properties_pointer_from_type(&props, ot);
+    IDPropertyTemplate tmpl = {};
+    props.data = IDP_create(IDP_GROUP, tmpl, "wmOpItemProp");
+    RNA_string_set(&props, "filepath", "/tmp/a.qv");
+    RNA_string_set(&props, "name", "a name");
+    int failures = 0;
+    bool finished = false;
+    for (size_t room = 0; room <= 64 * 1024 && !finished; room += 16) {
+      g_exec_calls = 0;
+      const auto called = qv_test::run_with_room_left(
+          room, [&] { return wm_operator_invoke_run(C, ot, nullptr, &props, nullptr); });
+      if (!called) {
+        return failures + 1;
+      }
+      finished = called->result == OPERATOR_FINISHED;
+      if (g_exec_calls != (finished ? 1 : 0) ||
+          (!finished && (called->result != OPERATOR_CANCELLED ||
+                         called->said.find("out of memory, not run") == std::string::npos))) {
+        fprintf(stderr, "%zu bytes: result %d with %d runs\n", room, called->result,
+                g_exec_calls);
+        failures++;
+      }
+    }
+    IDP_free_property(static_cast<IDProperty *>(props.data));
+    if (!finished) {
+      fprintf(stderr, "the call never finished\n");
+      failures++;
+    }
+    return failures;
+  });
+}
+
 TEST_F(OperatorCalls, ReportsOfAFinishedOperatorStayWithTheCaller)
 {
   for (auto define : {define_erring, define_erring_registered}) {
