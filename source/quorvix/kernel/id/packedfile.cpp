@@ -290,16 +290,17 @@ int QKE_packedfile_compare(const char *path, PackedFile *pf)
   char name[PF_PATH_BUF];
   qke_pf_absolute(name, path);
 
-  struct stat st;
-  if (stat(name, &st) == -1) {
-    return PF_NOFILE;
-  }
-  if (st.st_size != (off_t)pf->size) {
-    return PF_DIFFERS;
-  }
-  const int fd = open(name, O_RDONLY);
+  /* Without O_NONBLOCK a pipe nobody writes to blocks the open; a pipe or device says size 0,
+   * so it would pass as an empty packed file (or /dev/zero be read without end). Only a regular
+   * file can hold the packed bytes: anything else that exists differs. */
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return PF_NOFILE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != (off_t)pf->size) {
+    close(fd);
+    return PF_DIFFERS;
   }
   int result = PF_EQUAL;
   const unsigned char *data = static_cast<const unsigned char *>(pf->data);

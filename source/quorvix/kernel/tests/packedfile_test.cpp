@@ -190,6 +190,22 @@ TEST_F(PackedFileTest, CompareWithDisk)
   }
 }
 
+TEST_F(PackedFileTest, CompareCallsAPipeOrDeviceDifferentWithoutWaiting)
+{
+  /* Both say size 0, like an empty packed file; the pipe has no writer. */
+  const std::string pipe = at("pipe.bin");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  PackedFile *empty = pack_bytes("");
+  for (const std::string &path : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    int result = PF_EQUAL;
+    EXPECT_TRUE(QV_returns_without_pipe_writer(
+        pipe, [&] { result = QKE_packedfile_compare(path.c_str(), empty); }));
+    EXPECT_EQ(result, PF_DIFFERS);
+  }
+  freePackedFile(empty);
+}
+
 TEST_F(PackedFileTest, WriteMovesTheOldFileAsideAndRemovesIt)
 {
   const std::string target = at("pic.png");

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -247,6 +248,29 @@ TEST_F(VoxelTest, LoadingReadsTheCurrentOrTheStillFrame)
   voxel_data_load(re, &tex);
   EXPECT_EQ(vd.dataset, nullptr) << "a missing file loads nothing";
   MEM_free_block(re);
+}
+
+TEST_F(VoxelTest, APipeOrDeviceIsRefusedWithoutWaiting)
+{
+  char dir[] = "/tmp/qrender_voxel_pipe_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string pipe = std::string(dir) + "/pipe.bvox";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
+  vd.file_format = TEX_VD_QUORVIXVOXEL;
+  for (const std::string &path : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    std::strncpy(vd.source_path, path.c_str(), sizeof(vd.source_path) - 1);
+    testing::internal::CaptureStderr();
+    alarm(5); /* a pipe with no writer would block the open: fail instead of hanging */
+    voxel_data_load(re, &tex);
+    alarm(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": not a regular file\n");
+    EXPECT_EQ(vd.dataset, nullptr);
+  }
+  MEM_free_block(re);
+  unlink(pipe.c_str());
+  rmdir(dir);
 }
 
 } // namespace

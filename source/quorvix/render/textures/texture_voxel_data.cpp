@@ -21,6 +21,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 RE_PhysicsTextureHooks RE_physics_texture_hooks = {};
 HOOK_TABLE_BEGIN(RE_PhysicsTextureHooks, RE_physics_texture_hooks)
@@ -249,8 +253,20 @@ void voxel_data_load(RenderSession *re, Tex *tex)
   if (vd->file_format != TEX_VD_QUORVIXVOXEL && vd->file_format != TEX_VD_RAW_8BIT) {
     return;
   }
-  FILE *file = std::fopen(vd->source_path, "rb");
+  /* O_NONBLOCK: opening a pipe nobody writes to would wait forever. */
+  const int fd = open(vd->source_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a regular file\n", vd->source_path);
+    close(fd);
+    return;
+  }
+  FILE *file = fdopen(fd, "rb");
   if (file == nullptr) {
+    close(fd);
     return;
   }
   const int frame = (vd->flag & vd_still_frame) ? vd->still_frame : re->settings.cfra;
