@@ -58,6 +58,16 @@ protected:
     CTX_set_window_manager(C, nullptr);
     EditContextFixture::TearDown();
   }
+  /* Sides of the flat grid of quads grid_object makes. */
+  static constexpr int side = 80;
+  /* A flat grid of side x side quads as the scene's active mesh object. */
+  Object *grid_object()
+  {
+    const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
+    Object *ob = scene_mesh_object(scene, cos, faces);
+    scene->basact = QKE_scene_find_base(ob, scene);
+    return ob;
+  }
   bool sent(unsigned int code)
   {
     for (auto *note = static_cast<wmNoticeEntry *>(wm.queue.first); note; note = note->next) {
@@ -133,10 +143,7 @@ TEST_F(ObjectModes, ALampStaysInObjectModeAndSaysSo)
  * taken but for some small room: the reports fit, the mesh's records do not. */
 TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
 {
-  constexpr int side = 80;
-  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
-  Object *ob = scene_mesh_object(scene, cos, faces);
-  scene->basact = QKE_scene_find_base(ob, scene);
+  Object *ob = grid_object();
   Mesh *me = static_cast<Mesh *>(ob->data);
   wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
   qv_test::run_with_limited_address_space("editmode_toggle", [&](const std::string &) {
@@ -170,10 +177,7 @@ TEST_F(ObjectModes, ShortOfMemoryForTheEditMeshTheToggleStaysInObjectMode)
  * the toggle is cancelled, and the flush a save makes says so (the save is then refused). */
 TEST_F(ObjectModes, ShortOfMemoryForTheStoredMeshLeavingStaysInEditMode)
 {
-  constexpr int side = 80;
-  const auto [cos, faces] = quad_grid(side, [](int, int) { return 0; });
-  Object *ob = scene_mesh_object(scene, cos, faces);
-  scene->basact = QKE_scene_find_base(ob, scene);
+  Object *ob = grid_object();
   Mesh *me = static_cast<Mesh *>(ob->data);
   wmOperator *toggle = op("OBJECT_OT_editmode_toggle");
   /* Where a leave without an operator reports. */

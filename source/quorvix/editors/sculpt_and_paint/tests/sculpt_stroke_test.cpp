@@ -31,6 +31,16 @@ protected:
     brush->alpha = 1.0f;
     brush->sculpt_tool = SCULPT_TOOL_DRAW;
   }
+  /* A multires modifier on the object, subdivided once and at that level for sculpting. */
+  MultiresModifierData *add_multires_level_one()
+  {
+    ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
+    auto *mmd = reinterpret_cast<MultiresModifierData *>(md);
+    QVI_list_push_back(&ob->modifiers, md);
+    QKE_multires_subdivide(mmd, ob, 0, 0);
+    mmd->lvl = mmd->sculptlvl = 1;
+    return mmd;
+  }
   int send(wmOperator *o, int kind, float x, float y, int state = WM_EVENT_PRESS)
   {
     wmEvent ev{};
@@ -267,11 +277,8 @@ TEST_F(SculptStroke, DynamicSubdivisionCutsTheLongEdgesAtSculptedVertices)
 TEST_F(SculptStroke, MultiresGridsAreSculptedAndUndone)
 {
   ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
-  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
-  auto *mmd = reinterpret_cast<MultiresModifierData *>(md);
-  QVI_list_push_back(&ob->modifiers, md);
-  QKE_multires_subdivide(mmd, ob, 0, 0);
-  mmd->lvl = mmd->sculptlvl = 1;
+  MultiresModifierData *mmd = add_multires_level_one();
+  ModifierData *md = &mmd->modifier;
   QKE_mesh_caches_clear(ob); /* what the modifier change's update does */
   ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
   ss = ob->sculpt;
@@ -318,11 +325,8 @@ TEST_F(SculptStroke, MultiresGridsAreSculptedAndUndone)
 TEST_F(SculptStroke, HierarchyOverGridsGoesWithTheCachesMidStroke)
 {
   ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
-  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
-  auto *mmd = reinterpret_cast<MultiresModifierData *>(md);
-  QVI_list_push_back(&ob->modifiers, md);
-  QKE_multires_subdivide(mmd, ob, 0, 0);
-  mmd->lvl = mmd->sculptlvl = 1;
+  MultiresModifierData *mmd = add_multires_level_one();
+  ModifierData *md = &mmd->modifier;
   ModifierData *mirror = QKE_modifier_create(MODIFIER_TYPE_MIRROR);
   QVI_list_push_back(&ob->modifiers, mirror);
   QKE_mesh_caches_clear(ob);
